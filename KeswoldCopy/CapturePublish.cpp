@@ -1,0 +1,102 @@
+#include "CapturePublish.h"
+
+#include <Clipboard.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "ErrorCheck.h"
+
+captured_rows capture_view_attributes(BNode& folder_node, BMessage& attr_msg)
+{
+	captured_rows captured;
+	// One record serves every row. A row whose query fails reads with the size the last
+	// successful query left here, and the first row with none.
+	attr_info info;
+	info.type = 0;
+	info.size = 0;
+
+	for (int32 row = 0; row < view_attribute_count; row++) {
+		const view_attribute& attribute = view_attributes[row];
+
+		status_t status = folder_node.GetAttrInfo(attribute.attribute_name, &info);
+		if (status != B_OK)
+			error_check("GetAttrInfo() ", status);
+
+		std::unique_ptr<char[]> buffer(new (std::nothrow) char[size_t(info.size)]);
+		ssize_t read = B_NO_MEMORY;
+		if (buffer)
+			read = folder_node.ReadAttr(attribute.attribute_name, attribute.node_type, 0,
+				buffer.get(), size_t(info.size));
+		if (read < 1) {
+			error_check(attribute.read_failure_label, status_t(read));
+			continue;
+		}
+
+		// A frame or workspaces value shorter than its type takes zeros for the bytes that
+		// were not read; bytes beyond the type are not carried.
+		BRect frame;
+		int32 workspaces = 0;
+		if (attribute.form == value_form::rect) {
+			float sides[4] = {0, 0, 0, 0};
+			memcpy(sides, buffer.get(), std::min(size_t(read), sizeof(sides)));
+			frame = BRect(sides[0], sides[1], sides[2], sides[3]);
+			frame.PrintToStream();
+		} else if (attribute.form == value_form::int32) {
+			memcpy(&workspaces, buffer.get(), std::min(size_t(read), sizeof(workspaces)));
+			printf("windwkspc: %" B_PRId32 "\n", workspaces);
+		}
+		printf("Attr size:  %" B_PRIdOFF "\t\t", info.size);
+		printf("Read bytes: %" B_PRIdSSIZE "\n\n", read);
+
+		if (attribute.form == value_form::rect)
+			attr_msg.AddRect(attribute.field_name, frame);
+		else if (attribute.form == value_form::int32)
+			attr_msg.AddInt32(attribute.field_name, workspaces);
+		else
+			attr_msg.AddData(attribute.field_name, attribute.field_type, buffer.get(), read, true,
+				1);
+		captured.set(size_t(row));
+	}
+	return captured;
+}
+
+publish_outcome publish_bundle(const BMessage& attr_msg)
+{
+	if (!be_clipboard->Lock()) {
+		printf("Could not lock clipboard,\nand thus could not copy folder attributes.\n");
+		return publish_outcome::lock_failed;
+	}
+
+	BMessage* clipper = be_clipboard->Data();
+	if (clipper == NULL) {
+		printf("be_clipboard->Data(): ");
+		be_clipboard->Unlock();
+		return publish_outcome::no_data_message;
+	}
+
+	status_t status = clipper->RemoveName(clipboard_key);
+	if (status != B_OK)
+		error_check("RemoveName(Tavernock-KeswoldCCP): ", status);
+
+	status = clipper->AddMessage(clipboard_key, &attr_msg);
+	if (status != B_OK) {
+		error_check("clipper->AddMessage(): ", status);
+		be_clipboard->Unlock();
+		return publish_outcome::add_failed;
+	}
+
+	status = be_clipboard->Commit();
+	if (status != B_OK)
+		error_check("be_clipboard->Commit(): ", status);
+	be_clipboard->Unlock();
+	return status == B_OK ? publish_outcome::committed : publish_outcome::commit_failed;
+}
+
+bool closing_line_follows(publish_outcome outcome)
+{
+	return outcome != publish_outcome::no_data_message && outcome != publish_outcome::add_failed;
+}

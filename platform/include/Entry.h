@@ -1,0 +1,44 @@
+#ifndef _ENTRY_H
+#define _ENTRY_H
+
+#include <Statable.h>
+#include <string>
+
+// Names one file-system entry, which need not exist. On the host an entry is named by its
+// absolute path, made absolute and normalised lexically, without touching the disk.
+struct entry_ref {
+	entry_ref() = default;
+
+	bool operator==(const entry_ref& other) const { return path == other.path; }
+	bool operator!=(const entry_ref& other) const { return path != other.path; }
+
+	std::string path;
+};
+
+// Fills ref with the entry that path names, relative paths taken from the working folder.
+status_t get_ref_for_path(const char* path, entry_ref* ref);
+
+class BEntry : public BStatable {
+public:
+	BEntry();
+	explicit BEntry(const entry_ref* ref, bool traverse = false);
+	explicit BEntry(const char* path, bool traverse = false);
+	~BEntry() override;
+
+	status_t InitCheck() const;
+	// With traverse true an entry that is a symbolic link is replaced by the entry that the
+	// link (and any chain of links) finally points at.
+	status_t SetTo(const entry_ref* ref, bool traverse = false);
+	status_t SetTo(const char* path, bool traverse = false);
+	void Unset();
+
+	bool Exists() const;
+	status_t GetRef(entry_ref* ref) const;
+	status_t GetStat(struct stat* st) const override;
+
+private:
+	std::string path_;
+	status_t status_;
+};
+
+#endif

@@ -1,0 +1,87 @@
+#ifndef _MESSAGE_H
+#define _MESSAGE_H
+
+#include <Rect.h>
+#include <SupportDefs.h>
+#include <TypeConstants.h>
+#include <deque>
+#include <string>
+#include <vector>
+
+struct entry_ref;
+
+// Named, typed fields in the order they were added, each holding one or more items.
+class BMessage {
+public:
+	uint32 what;
+
+	BMessage();
+	explicit BMessage(uint32 what);
+	BMessage(const BMessage& other);
+	BMessage& operator=(const BMessage& other);
+	~BMessage();
+
+	status_t GetInfo(const char* name, type_code* typeFound, int32* countFound = NULL) const;
+	// The field at index among those of typeRequested (B_ANY_TYPE for all). nameFound points
+	// into the message and is valid while the field exists.
+	status_t GetInfo(type_code typeRequested, int32 index, const char** nameFound,
+		type_code* typeFound, int32* countFound = NULL) const;
+	int32 CountNames(type_code type) const;
+	bool IsEmpty() const;
+	status_t MakeEmpty();
+
+	// Lists every field with its name, type, item count and values on standard output.
+	void PrintToStream() const;
+
+	status_t AddData(const char* name, type_code type, const void* data, ssize_t numBytes,
+		bool isFixedSize = true, int32 count = 1);
+	status_t AddRect(const char* name, BRect rect);
+	status_t AddInt32(const char* name, int32 value);
+	status_t AddString(const char* name, const char* string);
+	status_t AddRef(const char* name, const entry_ref* ref);
+	status_t AddMessage(const char* name, const BMessage* message);
+
+	// Removing the last item of a field removes the field.
+	status_t RemoveData(const char* name, int32 index = 0);
+	status_t RemoveName(const char* name);
+
+	// data points into the message and stays valid while the message lives unchanged.
+	status_t FindData(const char* name, type_code type, const void** data,
+		ssize_t* numBytes) const;
+	status_t FindData(const char* name, type_code type, int32 index, const void** data,
+		ssize_t* numBytes) const;
+	status_t FindRect(const char* name, BRect* rect) const;
+	status_t FindRect(const char* name, int32 index, BRect* rect) const;
+	status_t FindInt32(const char* name, int32* value) const;
+	status_t FindInt32(const char* name, int32 index, int32* value) const;
+	status_t FindString(const char* name, const char** string) const;
+	status_t FindString(const char* name, int32 index, const char** string) const;
+	status_t FindRef(const char* name, entry_ref* ref) const;
+	status_t FindRef(const char* name, int32 index, entry_ref* ref) const;
+	status_t FindMessage(const char* name, BMessage* message) const;
+	status_t FindMessage(const char* name, int32 index, BMessage* message) const;
+
+	// The flattened form is the host's own versioned byte format. Unflatten checks every
+	// length and count against the bytes given and leaves the message empty on damage.
+	ssize_t FlattenedSize() const;
+	status_t Flatten(char* buffer, ssize_t size) const;
+	status_t Unflatten(const char* flatBuffer, ssize_t size);
+
+private:
+	struct field {
+		std::string name;
+		type_code type;
+		bool fixed_size;
+		std::deque<std::vector<char>> items;
+	};
+
+	const field* find_field(const char* name) const;
+	field* find_field(const char* name);
+	status_t find_item(const char* name, type_code type, int32 index,
+		const std::vector<char>** item) const;
+	void print_fields(int depth) const;
+
+	std::vector<field> fields_;
+};
+
+#endif

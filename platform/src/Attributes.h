@@ -1,0 +1,21 @@
+#ifndef HOST_ATTRIBUTES_H
+#define HOST_ATTRIBUTES_H
+
+#include <SupportDefs.h>
+#include <string>
+#include <vector>
+
+// How node attributes lie in Linux extended attributes: the name "user.haiku." followed by
+// the attribute name with "/" written as "%\" and "%" as "%%"; the value the 4-byte type
+// code in host byte order followed by the attribute's bytes.
+extern const char attribute_xattr_prefix[];
+const size_t attribute_header_size = sizeof(type_code);
+
+std::string attribute_xattr_name(const char* name);
+// False when xattr_name is not one of ours.
+bool attribute_name_from_xattr(const char* xattr_name, std::string* name);
+
+// The whole stored value, header included.
+status_t read_attribute_value(int fd, const std::string& xattr_name, std::vector<char>* value);
+
+#endif

@@ -1,0 +1,388 @@
+#include <Clipboard.h>
+
+#include "FaultSeam.h"
+#include "HostStatus.h"
+#include "UniqueFd.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+// The store of a clipboard lies in a folder of the user's own: "<name>.clip" holds the
+// flattened data message, "<name>.lock" is the lock that every process takes with flock(),
+// and "<name>.clip.new" is where a commit writes before it renames over the store.
+
+namespace {
+
+const long default_lock_timeout_ms = 5000;
+const long longest_lock_poll_ms = 25;
+
+// One line on standard error.
+__attribute__((format(printf, 1, 2))) void warn(const char* format, ...)
+{
+	va_list arguments;
+	va_start(arguments, format);
+	fprintf(stderr, "be_clipboard: ");
+	vfprintf(stderr, format, arguments);
+	fputc('\n', stderr);
+	va_end(arguments);
+}
+
+bool valid_clipboard_name(const std::string& name)
+{
+	if (name.empty() || name.size() > 64)
+		return false;
+	for (char c : name) {
+		if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+				c == '-' || c == '_'))
+			return false;
+	}
+	return true;
+}
+
+std::string clipboard_folder_path()
+{
+	const char* configured = getenv("BE_CLIPBOARD_DIR");
+	if (configured != NULL && configured[0] != '\0')
+		return configured;
+	const char* runtime = getenv("XDG_RUNTIME_DIR");
+	if (runtime != NULL && runtime[0] == '/')
+		return std::string(runtime) + "/be-clipboard";
+	return "/tmp/be-clipboard-" + std::to_string(geteuid());
+}
+
+long lock_timeout_ms()
+{
+	const char* configured = getenv("BE_CLIPBOARD_LOCK_TIMEOUT_MS");
+	if (configured == NULL || configured[0] == '\0')
+		return default_lock_timeout_ms;
+	char* end = NULL;
+	errno = 0;
+	long value = strtol(configured, &end, 10);
+	if (errno != 0 || *end != '\0' || value < 0 || value > 24L * 3600 * 1000) {
+		warn("BE_CLIPBOARD_LOCK_TIMEOUT_MS=%s is not a number of milliseconds; waiting %ld ms",
+			configured, default_lock_timeout_ms);
+		return default_lock_timeout_ms;
+	}
+	return value;
+}
+
+// The folder must be the user's own, private and not reached through a symbolic link; it
+// is made when it does not exist yet.
+unique_fd open_clipboard_folder(const std::string& path)
+{
+	if (path[0] != '/') {
+		warn("refusing the clipboard folder %s: it must be an absolute path", path.c_str());
+		return unique_fd();
+	}
+	const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+	unique_fd folder(open(path.c_str(), flags));
+	if (!folder.valid() && errno == ENOENT) {
+		if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+			warn("cannot make the clipboard folder %s: %s", path.c_str(), strerror(errno));
+			return unique_fd();
+		}
+		folder.reset(open(path.c_str(), flags));
+	}
+	if (!folder.valid()) {
+		int error = errno;
+		struct stat st;
+		if (error == ELOOP || (error == ENOTDIR && lstat(path.c_str(), &st) == 0 &&
+								  S_ISLNK(st.st_mode)))
+			warn("refusing the clipboard folder %s: it is a symbolic link", path.c_str());
+		else if (error == ENOTDIR)
+			warn("refusing the clipboard folder %s: it is not a folder", path.c_str());
+		else
+			warn("cannot open the clipboard folder %s: %s", path.c_str(), strerror(error));
+		return unique_fd();
+	}
+	struct stat st;
+	if (fstat(folder.get(), &st) != 0) {
+		warn("cannot open the clipboard folder %s: %s", path.c_str(), strerror(errno));
+		return unique_fd();
+	}
+	if (st.st_uid != geteuid()) {
+		warn("refusing the clipboard folder %s: it belongs to another user", path.c_str());
+		return unique_fd();
+	}
+	if ((st.st_mode & 077) != 0) {
+		char mode[8];
+		snprintf(mode, sizeof(mode), "%04o", unsigned(st.st_mode & 07777));
+		warn("refusing the clipboard folder %s: others may use it (mode %s); it must be 0700",
+			path.c_str(), mode);
+		return unique_fd();
+	}
+	return folder;
+}
+
+long milliseconds_since(const timespec& start)
+{
+	timespec now;
+	clock_gettime(CLOCK_MONOTONIC, &now);
+	return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+}
+
+bool wait_for_lock(int fd, long timeout_ms, const std::string& lock_path)
+{
+	timespec start;
+	clock_gettime(CLOCK_MONOTONIC, &start);
+	long pause_ms = 1;
+	for (;;) {
+		if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+			return true;
+		if (errno == EINTR)
+			continue;
+		if (errno != EWOULDBLOCK) {
+			warn("cannot lock %s: %s", lock_path.c_str(), strerror(errno));
+			return false;
+		}
+		long waited = milliseconds_since(start);
+		if (waited >= timeout_ms) {
+			warn("%s is held by another program; gave up after %ld ms", lock_path.c_str(),
+				timeout_ms);
+			return false;
+		}
+		long pause = std::min(pause_ms, timeout_ms - waited);
+		timespec delay = {pause / 1000, (pause % 1000) * 1000000};
+		nanosleep(&delay, NULL);
+		pause_ms = std::min(pause_ms * 2, longest_lock_poll_ms);
+	}
+}
+
+bool read_whole_file(int fd, std::vector<char>* bytes)
+{
+	struct stat st;
+	if (fstat(fd, &st) == 0 && st.st_size > 0)
+		bytes->reserve(size_t(st.st_size));
+	char chunk[65536];
+	for (;;) {
+		ssize_t got = read(fd, chunk, sizeof(chunk));
+		if (got == 0)
+			return true;
+		if (got < 0) {
+			if (errno == EINTR)
+				continue;
+			return false;
+		}
+		bytes->insert(bytes->end(), chunk, chunk + got);
+	}
+}
+
+bool write_whole(int fd, const char* data, size_t size)
+{
+	while (size > 0) {
+		ssize_t done = write(fd, data, size);
+		if (done < 0) {
+			if (errno == EINTR)
+				continue;
+			return false;
+		}
+		data += done;
+		size -= size_t(done);
+	}
+	return true;
+}
+
+// Moves a damaged store out of the way under a name of its own, never over another file.
+bool keep_aside(int folder, const std::string& store_name, std::string* kept_name)
+{
+	char stamp[32];
+	time_t now = time(NULL);
+	struct tm local;
+	localtime_r(&now, &local);
+	strftime(stamp, sizeof(stamp), "%Y%m%d-%H%M%S", &local);
+	for (int attempt = 0; attempt < 100; attempt++) {
+		*kept_name = store_name + ".damaged-" + stamp + "-" + std::to_string(getpid()) +
+					 (attempt == 0 ? "" : "-" + std::to_string(attempt));
+		if (renameat2(folder, store_name.c_str(), folder, kept_name->c_str(),
+				RENAME_NOREPLACE) == 0)
+			return true;
+		if (errno == EINVAL || errno == ENOSYS) {
+			// No RENAME_NOREPLACE on this file system: a hard link refuses to replace too.
+			if (linkat(folder, store_name.c_str(), folder, kept_name->c_str(), 0) == 0) {
+				unlinkat(folder, store_name.c_str(), 0);
+				return true;
+			}
+		}
+		if (errno != EEXIST)
+			return false;
+	}
+	return false;
+}
+
+} // namespace
+
+struct BClipboard::store {
+	std::string folder_path;
+	unique_fd folder;
+	unique_fd lock;
+	// NULL when what is stored could not be read.
+	std::unique_ptr<BMessage> data;
+
+	std::string path_of(const std::string& file) const { return folder_path + "/" + file; }
+};
+
+BClipboard::BClipboard(const char* name, bool /*transient*/)
+	: name_(name != NULL ? name : ""), lock_count_(0)
+{
+}
+
+BClipboard::~BClipboard() = default;
+
+const char* BClipboard::Name() const { return name_.c_str(); }
+
+bool BClipboard::IsLocked() const { return lock_count_ > 0; }
+
+bool BClipboard::Lock()
+{
+	if (lock_count_ > 0) {
+		lock_count_++;
+		return true;
+	}
+#ifdef BE_HOST_FAULT_SEAM
+	if (host_faults::seam::lock_fails())
+		return false;
+#endif
+	if (!valid_clipboard_name(name_)) {
+		warn("no clipboard can be named \"%s\"", name_.c_str());
+		return false;
+	}
+
+	auto opened = std::make_unique<store>();
+	opened->folder_path = clipboard_folder_path();
+	opened->folder = open_clipboard_folder(opened->folder_path);
+	if (!opened->folder.valid())
+		return false;
+
+	std::string lock_name = name_ + ".lock";
+	opened->lock.reset(openat(opened->folder.get(), lock_name.c_str(),
+		O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+	if (!opened->lock.valid()) {
+		warn("cannot open %s: %s", opened->path_of(lock_name).c_str(), strerror(errno));
+		return false;
+	}
+	if (!wait_for_lock(opened->lock.get(), lock_timeout_ms(), opened->path_of(lock_name)))
+		return false;
+
+	std::string store_name = name_ + ".clip";
+	std::string store_path = opened->path_of(store_name);
+	unique_fd stored(openat(opened->folder.get(), store_name.c_str(),
+		O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+	std::vector<char> bytes;
+	struct stat st;
+	if (!stored.valid()) {
+		if (errno == ENOENT)
+			opened->data = std::make_unique<BMessage>();
+		else
+			warn("cannot read %s: %s", store_path.c_str(), strerror(errno));
+	} else if (fstat(stored.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+		warn("cannot read %s: it is not a plain file", store_path.c_str());
+	} else if (!read_whole_file(stored.get(), &bytes)) {
+		warn("cannot read %s: %s", store_path.c_str(), strerror(errno));
+	} else {
+		auto message = std::make_unique<BMessage>();
+		if (message->Unflatten(bytes.data(), ssize_t(bytes.size())) == B_OK) {
+			opened->data = std::move(message);
+		} else {
+			std::string kept_name;
+			if (keep_aside(opened->folder.get(), store_name, &kept_name)) {
+				warn("%s is damaged; kept it as %s and the clipboard starts empty",
+					store_path.c_str(), kept_name.c_str());
+				opened->data = std::make_unique<BMessage>();
+			} else {
+				warn("%s is damaged and could not be kept aside (%s); leaving it as it is",
+					store_path.c_str(), strerror(errno));
+			}
+		}
+	}
+
+	store_ = std::move(opened);
+	lock_count_ = 1;
+	return true;
+}
+
+void BClipboard::Unlock()
+{
+	if (lock_count_ == 0)
+		return;
+	if (--lock_count_ == 0)
+		store_.reset();
+}
+
+BMessage* BClipboard::Data() const
+{
+	if (lock_count_ == 0 || !store_)
+		return NULL;
+#ifdef BE_HOST_FAULT_SEAM
+	if (host_faults::seam::data_is_null())
+		return NULL;
+#endif
+	return store_->data.get();
+}
+
+status_t BClipboard::Clear()
+{
+	if (lock_count_ == 0 || !store_)
+		return B_NOT_ALLOWED;
+	if (!store_->data)
+		return B_NO_INIT;
+	store_->data->MakeEmpty();
+	store_->data->what = 0;
+	return B_OK;
+}
+
+status_t BClipboard::Commit()
+{
+	if (lock_count_ == 0 || !store_)
+		return B_NOT_ALLOWED;
+#ifdef BE_HOST_FAULT_SEAM
+	if (host_faults::seam::commit_status() != B_OK)
+		return host_faults::seam::commit_status();
+#endif
+	if (!store_->data)
+		return B_NO_INIT;
+
+	std::vector<char> flat(size_t(store_->data->FlattenedSize()));
+	status_t status = store_->data->Flatten(flat.data(), ssize_t(flat.size()));
+	if (status != B_OK)
+		return status;
+
+	// A new file, flushed, renamed over the old one, and the folder flushed: whoever reads
+	// the store finds the old record or the new one, whole, also after a crash.
+	int folder = store_->folder.get();
+	std::string store_name = name_ + ".clip";
+	std::string new_name = store_name + ".new";
+	unique_fd out(openat(folder, new_name.c_str(),
+		O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+	if (!out.valid())
+		return status_from_errno(errno);
+	bool written = write_whole(out.get(), flat.data(), flat.size()) && fsync(out.get()) == 0;
+	int error = errno;
+	if (written && close(out.release()) != 0) {
+		written = false;
+		error = errno;
+	}
+	if (!written || renameat(folder, new_name.c_str(), folder, store_name.c_str()) != 0) {
+		if (written)
+			error = errno;
+		unlinkat(folder, new_name.c_str(), 0);
+		return status_from_errno(error);
+	}
+	if (fsync(folder) != 0)
+		return status_from_errno(errno);
+	return B_OK;
+}
+
+namespace {
+BClipboard system_clipboard("system");
+}
+
+BClipboard* be_clipboard = &system_clipboard;

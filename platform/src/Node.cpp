@@ -1,0 +1,215 @@
+#include <Entry.h>
+#include <Node.h>
+
+#include "Attributes.h"
+#include "FaultSeam.h"
+#include "HostStatus.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace {
+
+bool valid_attribute_name(const char* name)
+{
+	return name != NULL && name[0] != '\0' && strlen(name) < B_ATTR_NAME_LENGTH;
+}
+
+} // namespace
+
+BNode::BNode() : fd_(-1), status_(B_NO_INIT), next_attr_name_(0), attr_names_loaded_(false) {}
+
+BNode::BNode(const entry_ref* ref) : BNode() { SetTo(ref); }
+
+BNode::BNode(const char* path) : BNode() { SetTo(path); }
+
+BNode::~BNode() { Unset(); }
+
+status_t BNode::InitCheck() const { return status_; }
+
+status_t BNode::SetTo(const char* path)
+{
+	entry_ref ref;
+	status_t status = get_ref_for_path(path, &ref);
+	if (status != B_OK) {
+		Unset();
+		return status_ = status;
+	}
+	return SetTo(&ref);
+}
+
+status_t BNode::SetTo(const entry_ref* ref)
+{
+	Unset();
+	if (ref == NULL || ref->path.empty())
+		return status_ = B_BAD_VALUE;
+	// Non-blocking, so that a FIFO or a device among the entries cannot stall the open.
+	fd_ = open(ref->path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+	if (fd_ < 0)
+		return status_ = status_from_errno(errno);
+	return status_ = B_OK;
+}
+
+void BNode::Unset()
+{
+	if (fd_ >= 0)
+		close(fd_);
+	fd_ = -1;
+	status_ = B_NO_INIT;
+	attr_names_.clear();
+	next_attr_name_ = 0;
+	attr_names_loaded_ = false;
+}
+
+status_t BNode::GetStat(struct stat* st) const
+{
+	if (status_ != B_OK)
+		return status_;
+	if (fstat(fd_, st) != 0)
+		return status_from_errno(errno);
+	return B_OK;
+}
+
+status_t BNode::GetAttrInfo(const char* name, attr_info* info)
+{
+	if (status_ != B_OK)
+		return B_FILE_ERROR;
+	if (!valid_attribute_name(name) || info == NULL)
+		return B_BAD_VALUE;
+	std::vector<char> value;
+	status_t status = read_attribute_value(fd_, attribute_xattr_name(name), &value);
+	if (status != B_OK)
+		return status;
+	if (value.size() < attribute_header_size)
+		return B_BAD_DATA;
+	memcpy(&info->type, value.data(), attribute_header_size);
+	info->size = off_t(value.size() - attribute_header_size);
+	return B_OK;
+}
+
+ssize_t BNode::ReadAttr(const char* name, type_code /*type*/, off_t offset, void* buffer,
+	size_t length)
+{
+	if (status_ != B_OK)
+		return B_FILE_ERROR;
+	if (!valid_attribute_name(name) || offset < 0 || (buffer == NULL && length > 0))
+		return B_BAD_VALUE;
+	std::vector<char> value;
+	status_t status = read_attribute_value(fd_, attribute_xattr_name(name), &value);
+	if (status != B_OK)
+		return status;
+	if (value.size() < attribute_header_size)
+		return B_BAD_DATA;
+	size_t stored = value.size() - attribute_header_size;
+	if (uint64(offset) >= stored)
+		return 0;
+	size_t count = std::min(length, stored - size_t(offset));
+	if (count > 0)
+		memcpy(buffer, value.data() + attribute_header_size + size_t(offset), count);
+	return ssize_t(count);
+}
+
+ssize_t BNode::WriteAttr(const char* name, type_code type, off_t offset, const void* buffer,
+	size_t length)
+{
+	if (status_ != B_OK)
+		return B_FILE_ERROR;
+	if (!valid_attribute_name(name) || offset < 0 || (buffer == NULL && length > 0) ||
+		length > size_t(std::numeric_limits<ssize_t>::max()) ||
+		uint64(offset) > std::numeric_limits<size_t>::max() - attribute_header_size - length)
+		return B_BAD_VALUE;
+
+	size_t count = length;
+#ifdef BE_HOST_FAULT_SEAM
+	ssize_t limit = host_faults::seam::attribute_write_limit();
+	if (limit >= 0)
+		count = std::min(count, size_t(limit));
+#endif
+
+	std::string xattr_name = attribute_xattr_name(name);
+	std::vector<char> value;
+	if (offset > 0) {
+		status_t status = read_attribute_value(fd_, xattr_name, &value);
+		if (status != B_OK && status != B_ENTRY_NOT_FOUND)
+			return status;
+		if (value.size() < attribute_header_size)
+			value.assign(attribute_header_size, 0);
+	}
+	size_t end = attribute_header_size + size_t(offset) + count;
+	if (value.size() < end)
+		value.resize(end, 0);
+	memcpy(value.data(), &type, attribute_header_size);
+	if (count > 0)
+		memcpy(value.data() + attribute_header_size + size_t(offset), buffer, count);
+
+	if (fsetxattr(fd_, xattr_name.c_str(), value.data(), value.size(), 0) != 0)
+		return status_from_errno(errno);
+	return ssize_t(count);
+}
+
+status_t BNode::RemoveAttr(const char* name)
+{
+	if (status_ != B_OK)
+		return B_FILE_ERROR;
+	if (!valid_attribute_name(name))
+		return B_BAD_VALUE;
+	if (fremovexattr(fd_, attribute_xattr_name(name).c_str()) != 0)
+		return status_from_errno(errno);
+	return B_OK;
+}
+
+status_t BNode::GetNextAttrName(char* buffer)
+{
+	if (status_ != B_OK)
+		return B_FILE_ERROR;
+	if (buffer == NULL)
+		return B_BAD_VALUE;
+	if (!attr_names_loaded_) {
+		std::vector<char> list;
+		for (;;) {
+			ssize_t size = flistxattr(fd_, NULL, 0);
+			if (size < 0)
+				return status_from_errno(errno);
+			list.resize(size_t(size));
+			ssize_t got = size == 0 ? 0 : flistxattr(fd_, list.data(), list.size());
+			if (got >= 0) {
+				list.resize(size_t(got));
+				break;
+			}
+			if (errno != ERANGE)
+				return status_from_errno(errno);
+		}
+		attr_names_.clear();
+		for (size_t start = 0; start < list.size();) {
+			const char* xattr_name = list.data() + start;
+			size_t length = strnlen(xattr_name, list.size() - start);
+			std::string name;
+			if (start + length < list.size() && attribute_name_from_xattr(xattr_name, &name) &&
+				name.size() < B_ATTR_NAME_LENGTH)
+				attr_names_.push_back(name);
+			start += length + 1;
+		}
+		next_attr_name_ = 0;
+		attr_names_loaded_ = true;
+	}
+	if (next_attr_name_ >= attr_names_.size())
+		return B_ENTRY_NOT_FOUND;
+	const std::string& name = attr_names_[next_attr_name_++];
+	memcpy(buffer, name.c_str(), name.size() + 1);
+	return B_OK;
+}
+
+status_t BNode::RewindAttrs()
+{
+	if (status_ != B_OK)
+		return B_FILE_ERROR;
+	attr_names_.clear();
+	next_attr_name_ = 0;
+	attr_names_loaded_ = false;
+	return B_OK;
+}
