@@ -512,12 +512,13 @@ void BMessage::print_fields(int depth) const
 		print_type_code(f.type);
 		printf(", %zu item%s):", f.items.size(), f.items.size() == 1 ? "" : "s");
 		bool one_line = f.items.size() == 1;
+		if (!one_line)
+			putchar('\n');
 		int32 index = 0;
 		for (const std::vector<char>& item : f.items) {
 			if (one_line) {
 				putchar(' ');
 			} else {
-				putchar('\n');
 				print_indent(depth + 2);
 				printf("[%" B_PRId32 "] ", index);
 			}

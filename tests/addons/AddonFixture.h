@@ -1,0 +1,72 @@
+#ifndef ADDON_FIXTURE_H
+#define ADDON_FIXTURE_H
+
+#include <Clipboard.h>
+#include <HostFaults.h>
+
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+
+// A scratch tree with a private clipboard, and a source folder that holds the six view
+// attributes with values of realistic sizes.
+class AddonTest : public ::testing::Test {
+protected:
+	void TearDown() override { host_faults::reset(); }
+
+	static void put_view_attributes(const std::string& folder, float left, int32 workspaces,
+		unsigned char seed)
+	{
+		using namespace test_support;
+		put_raw_attribute(folder, "_trk/windframe", B_RECT_TYPE,
+			rect_bytes(left, 20, left + 600, 420));
+		put_raw_attribute(folder, "_trk/windwkspc", B_INT32_TYPE, int32_bytes(workspaces));
+		put_raw_attribute(folder, "_trk/columns_le", B_RAW_TYPE, pattern_bytes(148, seed));
+		put_raw_attribute(folder, "_trk/viewstate_le", B_RAW_TYPE, pattern_bytes(37, seed + 1));
+		put_raw_attribute(folder, "_trk/pinfo_le", B_RAW_TYPE, pattern_bytes(12, seed + 2));
+		put_raw_attribute(folder, "_trk/xtpinfo_le", B_RAW_TYPE, pattern_bytes(20, seed + 3));
+	}
+
+	// The bundle on the clipboard; what is 0xdead when there is none.
+	static BMessage bundle_on_clipboard()
+	{
+		BMessage bundle(0xdead);
+		test_support::clipboard_snapshot().FindMessage("Tavernock-KeswoldCCP", &bundle);
+		return bundle;
+	}
+
+	static std::vector<char> flat(const BMessage& message)
+	{
+		std::vector<char> bytes(size_t(message.FlattenedSize()));
+		message.Flatten(bytes.data(), ssize_t(bytes.size()));
+		return bytes;
+	}
+
+	// An earlier bundle on the clipboard, told apart by its one field.
+	static void put_earlier_bundle()
+	{
+		test_support::put_on_clipboard([](BMessage& data) {
+			BMessage earlier;
+			earlier.AddInt32("earlier", 1);
+			data.AddMessage("Tavernock-KeswoldCCP", &earlier);
+		});
+	}
+
+	test_support::scratch_folder scratch;
+	test_support::private_clipboard clipboard{scratch};
+	std::string source = scratch.make_folder("source");
+};
+
+// What the capture prints for the source folder's six attributes.
+inline const char* const source_rows = "BRect(l:10.0, t:20.0, r:610.0, b:420.0)\n"
+									   "Attr size:  16\t\tRead bytes: 16\n\n"
+									   "windwkspc: 1\n"
+									   "Attr size:  4\t\tRead bytes: 4\n\n"
+									   "Attr size:  148\t\tRead bytes: 148\n\n"
+									   "Attr size:  37\t\tRead bytes: 37\n\n"
+									   "Attr size:  12\t\tRead bytes: 12\n\n"
+									   "Attr size:  20\t\tRead bytes: 20\n\n";
+
+inline const char* const first_publish = "RemoveName(Tavernock-KeswoldCCP): B_NAME_NOT_FOUND \n";
+
+#endif

@@ -1,0 +1,262 @@
+#include "TestSupport.h"
+
+#include <Clipboard.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace test_support {
+
+namespace {
+
+int remove_entry(const char* path, const struct stat*, int, struct FTW*)
+{
+	return remove(path);
+}
+
+std::string read_fd(int fd)
+{
+	std::string text;
+	lseek(fd, 0, SEEK_SET);
+	char chunk[4096];
+	ssize_t got;
+	while ((got = read(fd, chunk, sizeof(chunk))) > 0)
+		text.append(chunk, size_t(got));
+	return text;
+}
+
+std::string capture_fd(int target, FILE* stream, const std::function<void()>& fn)
+{
+	fflush(stream);
+	FILE* sink = tmpfile();
+	if (sink == NULL)
+		throw std::runtime_error("no temporary file for captured output");
+	int saved = dup(target);
+	dup2(fileno(sink), target);
+	fn();
+	fflush(stream);
+	dup2(saved, target);
+	close(saved);
+	std::string text = read_fd(fileno(sink));
+	fclose(sink);
+	return text;
+}
+
+} // namespace
+
+scratch_folder::scratch_folder()
+{
+	std::string base = KESWOLD_TEST_SCRATCH;
+	mkdir(base.c_str(), 0755);
+	std::string pattern = base + "/t-XXXXXX";
+	std::vector<char> name(pattern.begin(), pattern.end());
+	name.push_back('\0');
+	if (mkdtemp(name.data()) == NULL)
+		throw std::runtime_error("cannot make a scratch folder under " + base);
+	path_ = name.data();
+	// Readable by the unprivileged user that some tests switch to.
+	chmod(path_.c_str(), 0755);
+}
+
+scratch_folder::~scratch_folder() { nftw(path_.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS); }
+
+std::string scratch_folder::make_folder(const std::string& name) const
+{
+	std::string path = path_ + "/" + name;
+	if (mkdir(path.c_str(), 0755) != 0)
+		throw std::runtime_error("cannot make " + path + ": " + strerror(errno));
+	return path;
+}
+
+std::string scratch_folder::make_file(const std::string& name, const std::string& contents) const
+{
+	std::string path = path_ + "/" + name;
+	FILE* file = fopen(path.c_str(), "w");
+	if (file == NULL)
+		throw std::runtime_error("cannot make " + path);
+	fwrite(contents.data(), 1, contents.size(), file);
+	fclose(file);
+	return path;
+}
+
+private_clipboard::private_clipboard(const scratch_folder& scratch)
+	: path_(scratch.path() + "/clipboard")
+{
+	mkdir(path_.c_str(), 0700);
+	setenv("BE_CLIPBOARD_DIR", path_.c_str(), 1);
+}
+
+private_clipboard::~private_clipboard() { unsetenv("BE_CLIPBOARD_DIR"); }
+
+std::string raw_xattr_name(const std::string& attribute_name)
+{
+	std::string name = "user.haiku.";
+	for (char c : attribute_name) {
+		if (c == '/')
+			name += "%\\";
+		else if (c == '%')
+			name += "%%";
+		else
+			name += c;
+	}
+	return name;
+}
+
+void put_raw_attribute(const std::string& path, const std::string& name, type_code type,
+	const std::string& bytes)
+{
+	std::string value = bytes_of(&type, sizeof(type)) + bytes;
+	if (setxattr(path.c_str(), raw_xattr_name(name).c_str(), value.data(), value.size(), 0) != 0)
+		throw std::runtime_error("setxattr " + name + " on " + path + ": " + strerror(errno));
+}
+
+raw_attribute get_raw_attribute(const std::string& path, const std::string& name)
+{
+	raw_attribute attribute;
+	std::string xattr_name = raw_xattr_name(name);
+	ssize_t size = getxattr(path.c_str(), xattr_name.c_str(), NULL, 0);
+	if (size < 0)
+		return attribute;
+	std::string value(size_t(size), '\0');
+	size = getxattr(path.c_str(), xattr_name.c_str(), value.data(), value.size());
+	if (size < 4)
+		return attribute;
+	attribute.present = true;
+	memcpy(&attribute.type, value.data(), 4);
+	attribute.bytes = value.substr(4, size_t(size) - 4);
+	return attribute;
+}
+
+std::vector<std::string> raw_xattr_names(const std::string& path)
+{
+	std::vector<std::string> names;
+	char list[65536];
+	ssize_t size = listxattr(path.c_str(), list, sizeof(list));
+	for (ssize_t start = 0; start < size; start += ssize_t(strlen(list + start)) + 1)
+		names.push_back(list + start);
+	return names;
+}
+
+std::string bytes_of(const void* data, size_t size)
+{
+	return std::string(static_cast<const char*>(data), size);
+}
+
+std::string rect_bytes(float left, float top, float right, float bottom)
+{
+	float sides[4] = {left, top, right, bottom};
+	return bytes_of(sides, sizeof(sides));
+}
+
+std::string int32_bytes(int32 value) { return bytes_of(&value, sizeof(value)); }
+
+std::string pattern_bytes(size_t size, unsigned char seed)
+{
+	std::string bytes(size, '\0');
+	for (size_t i = 0; i < size; i++)
+		bytes[i] = char((seed + i * 7) & 0xff);
+	return bytes;
+}
+
+std::string capture_stdout(const std::function<void()>& fn) { return capture_fd(1, stdout, fn); }
+
+std::string capture_stderr(const std::function<void()>& fn) { return capture_fd(2, stderr, fn); }
+
+entry_ref ref_for(const std::string& path)
+{
+	entry_ref ref;
+	if (get_ref_for_path(path.c_str(), &ref) != B_OK)
+		throw std::runtime_error("no entry_ref for " + path);
+	return ref;
+}
+
+BMessage refs_message(const std::vector<std::string>& paths)
+{
+	BMessage msg(0x52454653); // 'REFS'
+	for (const std::string& path : paths) {
+		entry_ref ref = ref_for(path);
+		msg.AddRef("refs", &ref);
+	}
+	return msg;
+}
+
+BMessage clipboard_snapshot()
+{
+	BMessage copy(0xdead);
+	if (!be_clipboard->Lock())
+		return copy;
+	if (be_clipboard->Data() != NULL)
+		copy = *be_clipboard->Data();
+	be_clipboard->Unlock();
+	return copy;
+}
+
+void put_on_clipboard(const std::function<void(BMessage&)>& change)
+{
+	ASSERT_TRUE(be_clipboard->Lock());
+	ASSERT_NE(be_clipboard->Data(), nullptr);
+	change(*be_clipboard->Data());
+	ASSERT_EQ(be_clipboard->Commit(), B_OK);
+	be_clipboard->Unlock();
+}
+
+int run_in_child(const std::function<int()>& fn, bool unprivileged)
+{
+	fflush(stdout);
+	fflush(stderr);
+	pid_t child = fork();
+	if (child < 0)
+		return -1;
+	if (child == 0) {
+		if (unprivileged && geteuid() == 0) {
+			if (setgid(nobody_uid) != 0 || setuid(nobody_uid) != 0)
+				_exit(120);
+		}
+		int code = fn();
+		fflush(stdout);
+		fflush(stderr);
+		_exit(code);
+	}
+	int status = 0;
+	while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+	}
+	if (WIFSIGNALED(status))
+		return 128 + WTERMSIG(status);
+	return WEXITSTATUS(status);
+}
+
+addon_module::addon_module(const std::string& name) : handle_(NULL), process_refs_(NULL)
+{
+	std::string path = std::string(KESWOLD_ADDON_DIR) + "/" + name + ".so";
+	handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+	if (handle_ == NULL)
+		throw std::runtime_error("cannot load " + path + ": " + dlerror());
+	process_refs_ = reinterpret_cast<process_refs_function>(dlsym(handle_, "process_refs"));
+	if (process_refs_ == NULL)
+		throw std::runtime_error(path + " has no process_refs");
+}
+
+addon_module::~addon_module()
+{
+	if (handle_ != NULL)
+		dlclose(handle_);
+}
+
+std::string addon_module::run(const entry_ref& dir_ref, BMessage* msg) const
+{
+	return capture_stdout([&] { process_refs_(dir_ref, msg, NULL); });
+}
+
+} // namespace test_support

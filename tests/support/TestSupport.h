@@ -1,0 +1,98 @@
+#ifndef TEST_SUPPORT_H
+#define TEST_SUPPORT_H
+
+#include <Entry.h>
+#include <Message.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+// A folder of its own under the build tree, removed with everything in it at the end.
+class scratch_folder {
+public:
+	scratch_folder();
+	~scratch_folder();
+	scratch_folder(const scratch_folder&) = delete;
+	scratch_folder& operator=(const scratch_folder&) = delete;
+
+	const std::string& path() const { return path_; }
+	// Makes a folder (or a plain file) below the scratch folder and returns its path.
+	std::string make_folder(const std::string& name) const;
+	std::string make_file(const std::string& name, const std::string& contents = "") const;
+
+private:
+	std::string path_;
+};
+
+// Points BE_CLIPBOARD_DIR at a fresh private folder inside scratch for as long as it lives.
+class private_clipboard {
+public:
+	explicit private_clipboard(const scratch_folder& scratch);
+	~private_clipboard();
+	const std::string& path() const { return path_; }
+	std::string store_path() const { return path_ + "/system.clip"; }
+
+private:
+	std::string path_;
+};
+
+// Attribute values as they lie on disk, read and written with raw xattr calls.
+struct raw_attribute {
+	bool present = false;
+	type_code type = 0;
+	std::string bytes;
+};
+std::string raw_xattr_name(const std::string& attribute_name);
+void put_raw_attribute(const std::string& path, const std::string& name, type_code type,
+	const std::string& bytes);
+raw_attribute get_raw_attribute(const std::string& path, const std::string& name);
+std::vector<std::string> raw_xattr_names(const std::string& path);
+
+std::string bytes_of(const void* data, size_t size);
+std::string rect_bytes(float left, float top, float right, float bottom);
+std::string int32_bytes(int32 value);
+// size bytes of a repeating pattern that starts at seed.
+std::string pattern_bytes(size_t size, unsigned char seed);
+
+// What fn writes to standard output (or standard error), flushed.
+std::string capture_stdout(const std::function<void()>& fn);
+std::string capture_stderr(const std::function<void()>& fn);
+
+entry_ref ref_for(const std::string& path);
+BMessage refs_message(const std::vector<std::string>& paths);
+
+// A copy of the clipboard's data message, or a message with what = 0xdead when there was
+// none to copy.
+BMessage clipboard_snapshot();
+// Puts fields of another program on the clipboard and commits.
+void put_on_clipboard(const std::function<void(BMessage&)>& change);
+
+// Runs fn in a child process and returns its exit status (or 128 + signal). A child of
+// root gives up root for the "nobody" user first when unprivileged is true.
+int run_in_child(const std::function<int()>& fn, bool unprivileged = false);
+const uid_t nobody_uid = 65534;
+
+typedef void (*process_refs_function)(entry_ref, BMessage*, void*);
+
+// An add-on module of the build, loaded the way the Tracker loads it.
+class addon_module {
+public:
+	explicit addon_module(const std::string& name);
+	~addon_module();
+	addon_module(const addon_module&) = delete;
+	addon_module& operator=(const addon_module&) = delete;
+
+	// Calls process_refs and returns what it printed.
+	std::string run(const entry_ref& dir_ref, BMessage* msg) const;
+
+private:
+	void* handle_;
+	process_refs_function process_refs_;
+};
+
+} // namespace test_support
+
+#endif

@@ -1,0 +1,236 @@
+#include <Clipboard.h>
+
+#include <chrono>
+#include <dirent.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "TestSupport.h"
+
+using namespace test_support;
+
+namespace {
+
+std::string file_contents(const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	std::stringstream contents;
+	contents << in.rdbuf();
+	return contents.str();
+}
+
+std::vector<std::string> folder_names(const std::string& path)
+{
+	std::vector<std::string> names;
+	DIR* folder = opendir(path.c_str());
+	if (folder == NULL)
+		return names;
+	while (struct dirent* entry = readdir(folder)) {
+		std::string name = entry->d_name;
+		if (name != "." && name != "..")
+			names.push_back(name);
+	}
+	closedir(folder);
+	std::sort(names.begin(), names.end());
+	return names;
+}
+
+int count_lines(const std::string& text) { return int(std::count(text.begin(), text.end(), '\n')); }
+
+class ClipboardTest : public ::testing::Test {
+protected:
+	void TearDown() override { unsetenv("BE_CLIPBOARD_LOCK_TIMEOUT_MS"); }
+
+	scratch_folder scratch;
+	private_clipboard clipboard{scratch};
+};
+
+TEST_F(ClipboardTest, ACommitIsSeenByAnotherProcess)
+{
+	int written = run_in_child([] {
+		BClipboard writer("system");
+		if (!writer.Lock() || writer.Data() == NULL)
+			return 1;
+		writer.Data()->AddString("text/plain", "from the child");
+		status_t status = writer.Commit();
+		writer.Unlock();
+		return status == B_OK ? 0 : 2;
+	});
+	ASSERT_EQ(written, 0);
+
+	BMessage data = clipboard_snapshot();
+	const char* text = NULL;
+	ASSERT_EQ(data.FindString("text/plain", &text), B_OK);
+	EXPECT_STREQ(text, "from the child");
+	EXPECT_EQ(folder_names(clipboard.path()), (std::vector<std::string>{"system.clip", "system.lock"}));
+	struct stat st;
+	ASSERT_EQ(stat(clipboard.store_path().c_str(), &st), 0);
+	EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(ClipboardTest, UnlockWithoutCommitDropsTheChanges)
+{
+	put_on_clipboard([](BMessage& data) { data.AddInt32("kept", 1); });
+	ASSERT_TRUE(be_clipboard->Lock());
+	be_clipboard->Data()->AddInt32("dropped", 2);
+	be_clipboard->Unlock();
+	BMessage data = clipboard_snapshot();
+	EXPECT_EQ(data.GetInfo("kept", NULL), B_OK);
+	EXPECT_EQ(data.GetInfo("dropped", NULL), B_NAME_NOT_FOUND);
+	EXPECT_EQ(be_clipboard->Data(), nullptr);
+	EXPECT_EQ(be_clipboard->Commit(), B_NOT_ALLOWED);
+}
+
+TEST_F(ClipboardTest, TheLockKeepsOtherProcessesOutUntilItsTimeOut)
+{
+	int to_child[2], to_parent[2];
+	ASSERT_EQ(pipe(to_child), 0);
+	ASSERT_EQ(pipe(to_parent), 0);
+	fflush(stdout);
+	pid_t child = fork();
+	ASSERT_GE(child, 0);
+	if (child == 0) {
+		BClipboard holder("system");
+		char byte = holder.Lock() ? 'l' : 'x';
+		if (write(to_parent[1], &byte, 1) != 1 || read(to_child[0], &byte, 1) != 1)
+			_exit(1);
+		holder.Unlock();
+		_exit(0);
+	}
+	char byte = 0;
+	ASSERT_EQ(read(to_parent[0], &byte, 1), 1);
+	ASSERT_EQ(byte, 'l');
+
+	setenv("BE_CLIPBOARD_LOCK_TIMEOUT_MS", "300", 1);
+	bool locked = true;
+	auto start = std::chrono::steady_clock::now();
+	std::string warning = capture_stderr([&] { locked = be_clipboard->Lock(); });
+	auto waited = std::chrono::steady_clock::now() - start;
+	EXPECT_FALSE(locked);
+	EXPECT_GE(waited, std::chrono::milliseconds(300));
+	EXPECT_NE(warning.find("held by another program"), std::string::npos) << warning;
+	EXPECT_EQ(count_lines(warning), 1);
+
+	ASSERT_EQ(write(to_child[1], "u", 1), 1);
+	int status;
+	waitpid(child, &status, 0);
+	EXPECT_TRUE(be_clipboard->Lock());
+	be_clipboard->Unlock();
+}
+
+TEST_F(ClipboardTest, ADamagedStoreIsKeptAsideAndTheClipboardReadsAsEmpty)
+{
+	std::vector<std::string> kept;
+	for (const std::string& damage : {std::string("not a message"), std::string("HMSG\1")}) {
+		std::ofstream(clipboard.store_path(), std::ios::binary) << damage;
+		BMessage* data = NULL;
+		std::string warning = capture_stderr([&] {
+			ASSERT_TRUE(be_clipboard->Lock());
+			data = be_clipboard->Data();
+		});
+		ASSERT_NE(data, nullptr);
+		EXPECT_TRUE(data->IsEmpty());
+		be_clipboard->Unlock();
+		EXPECT_EQ(count_lines(warning), 1);
+		EXPECT_NE(warning.find("damaged"), std::string::npos) << warning;
+
+		for (const std::string& name : folder_names(clipboard.path())) {
+			if (name.rfind("system.clip.damaged-", 0) == 0 &&
+				std::find(kept.begin(), kept.end(), name) == kept.end()) {
+				kept.push_back(name);
+				EXPECT_EQ(file_contents(clipboard.path() + "/" + name), damage);
+			}
+		}
+		EXPECT_NE(warning.find(kept.back()), std::string::npos) << warning;
+	}
+	EXPECT_EQ(kept.size(), 2u);
+	put_on_clipboard([](BMessage& data) { data.AddInt32("fresh", 1); });
+	EXPECT_EQ(clipboard_snapshot().GetInfo("fresh", NULL), B_OK);
+}
+
+TEST_F(ClipboardTest, AStoreThatCannotBeReadGivesNoDataAndIsLeftAlone)
+{
+	ASSERT_EQ(mkdir(clipboard.store_path().c_str(), 0700), 0);
+	std::string warning = capture_stderr([] {
+		ASSERT_TRUE(be_clipboard->Lock());
+		EXPECT_EQ(be_clipboard->Data(), nullptr);
+		EXPECT_EQ(be_clipboard->Commit(), B_NO_INIT);
+		be_clipboard->Unlock();
+	});
+	EXPECT_NE(warning.find("cannot read"), std::string::npos) << warning;
+	struct stat st;
+	ASSERT_EQ(stat(clipboard.store_path().c_str(), &st), 0);
+	EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+TEST_F(ClipboardTest, AStoreWithoutReadPermissionGivesNoData)
+{
+	put_on_clipboard([](BMessage& data) { data.AddInt32("secret", 1); });
+	std::string before = file_contents(clipboard.store_path());
+	ASSERT_EQ(chmod(clipboard.store_path().c_str(), 0), 0);
+	if (geteuid() == 0) {
+		ASSERT_EQ(chown(clipboard.path().c_str(), nobody_uid, nobody_uid), 0);
+		ASSERT_EQ(chown(clipboard.store_path().c_str(), nobody_uid, nobody_uid), 0);
+		ASSERT_EQ(chown((clipboard.path() + "/system.lock").c_str(), nobody_uid, nobody_uid), 0);
+	}
+	int result = run_in_child(
+		[] {
+			if (!be_clipboard->Lock())
+				return 1;
+			int code = be_clipboard->Data() == NULL ? 0 : 2;
+			be_clipboard->Unlock();
+			return code;
+		},
+		true);
+	EXPECT_EQ(result, 0);
+	chmod(clipboard.store_path().c_str(), 0600);
+	EXPECT_EQ(file_contents(clipboard.store_path()), before);
+}
+
+TEST_F(ClipboardTest, AFolderThatIsNotPrivateIsRefused)
+{
+	std::string open_folder = scratch.make_folder("open");
+	chmod(open_folder.c_str(), 0755);
+	std::string link = scratch.path() + "/link";
+	ASSERT_EQ(symlink(clipboard.path().c_str(), link.c_str()), 0);
+	std::string file = scratch.make_file("file");
+	std::string foreign = scratch.make_folder("foreign");
+	chmod(foreign.c_str(), 0700);
+
+	std::vector<std::pair<std::string, std::string>> cases = {
+		{open_folder, "mode 0755"},
+		{link, "symbolic link"},
+		{file, "not a folder"},
+		{"relative/folder", "absolute"},
+	};
+	if (geteuid() == 0) {
+		ASSERT_EQ(chown(foreign.c_str(), nobody_uid, nobody_uid), 0);
+		cases.push_back({foreign, "another user"});
+	}
+	for (const auto& [folder, reason] : cases) {
+		setenv("BE_CLIPBOARD_DIR", folder.c_str(), 1);
+		bool locked = true;
+		std::string warning = capture_stderr([&] { locked = be_clipboard->Lock(); });
+		EXPECT_FALSE(locked) << folder;
+		EXPECT_NE(warning.find("refusing"), std::string::npos) << warning;
+		EXPECT_NE(warning.find(reason), std::string::npos) << warning;
+		EXPECT_EQ(count_lines(warning), 1) << warning;
+	}
+}
+
+TEST_F(ClipboardTest, AMissingFolderIsMadePrivate)
+{
+	std::string folder = scratch.path() + "/new-clipboard";
+	setenv("BE_CLIPBOARD_DIR", folder.c_str(), 1);
+	ASSERT_TRUE(be_clipboard->Lock());
+	be_clipboard->Unlock();
+	struct stat st;
+	ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+	EXPECT_TRUE(S_ISDIR(st.st_mode));
+	EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+} // namespace

@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include "ErrorCheck.h"
+#include "TestSupport.h"
+
+using test_support::capture_stdout;
+
+namespace {
+
+struct error_check_case {
+	status_t status;
+	const char* expected;
+};
+
+const error_check_case error_check_cases[] = {
+	{0, "label: B_OK \n"},
+	{-1, "label: B_ERROR \n"},
+	{int32(0x80006003), "label: B_ENTRY_NOT_FOUND \n"},
+	{int32(0x80006000), "label: B_FILE_ERROR \n"},
+	{int32(0x8000000F), "label: B_NOT_ALLOWED \n"},
+	{int32(0x80006007), "label: B_DEVICE_FULL \n"},
+	{int32(0x80000000), "label: B_NO_MEMORY \n"},
+	{int32(0x80000005), "label: B_BAD_VALUE \n"},
+	{int32(0x8000000E), "label: B_BUSY \n"},
+	{int32(0x8000000D), "label: B_NO_INIT \n"},
+	{int32(0x80000002), "label: B_PERMISSION_DENIED \n"},
+	{int32(0x80006002), "label: B_FILE_EXISTS \n"},
+	{int32(0x80000003), "label: B_BAD_INDEX \n"},
+	{int32(0x80000004), "label: B_BAD_TYPE \n"},
+	{int32(0x80000007), "label: B_NAME_NOT_FOUND \n"},
+	// Codes without a name, and byte counts, leave the label alone, with no line end.
+	{int32(0x80000009), "label: "},
+	{-2, "label: "},
+	{12, "label: "},
+};
+
+class ErrorCheckTest : public ::testing::TestWithParam<error_check_case> {};
+
+TEST_P(ErrorCheckTest, WritesTheLabelThenTheNameOfAKnownCode)
+{
+	EXPECT_EQ(capture_stdout([] { error_check("label: ", GetParam().status); }),
+		GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(StatusNames, ErrorCheckTest, ::testing::ValuesIn(error_check_cases));
+
+TEST(ErrorCheck, TheNameFollowsTheLabelDirectlyAndTheTextContinuesAfterANamelessCode)
+{
+	std::string out = capture_stdout([] {
+		error_check("msg->FindRef()", B_OK);
+		error_check("error-code: ", 3);
+		error_check("Could not find windframe in attr_msg.\n", B_NAME_NOT_FOUND);
+	});
+	EXPECT_EQ(out, "msg->FindRef()B_OK \nerror-code: Could not find windframe in attr_msg.\n"
+				   "B_NAME_NOT_FOUND \n");
+}
+
+} // namespace

@@ -1,0 +1,270 @@
+#include <Entry.h>
+#include <Message.h>
+
+#include <cstring>
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+
+namespace {
+
+std::vector<char> flatten(const BMessage& message)
+{
+	std::vector<char> flat(size_t(message.FlattenedSize()));
+	EXPECT_EQ(message.Flatten(flat.data(), ssize_t(flat.size())), B_OK);
+	return flat;
+}
+
+BMessage sample_message()
+{
+	BMessage message(0x54455354);
+	message.AddRect("frame", BRect(1, 2, 3, 4));
+	message.AddInt32("count", -7);
+	message.AddInt32("count", 9);
+	message.AddData("raw", B_RAW_TYPE, "\x00\x01\x02", 3);
+	message.AddData("empty", B_RAW_TYPE, "", 0);
+	message.AddString("text", "hello");
+	entry_ref ref = test_support::ref_for("/tmp/some folder");
+	message.AddRef("refs", &ref);
+	BMessage nested(7);
+	nested.AddInt32("inner", 42);
+	message.AddMessage("nested", &nested);
+	return message;
+}
+
+TEST(Message, FindsEachTypeItAdded)
+{
+	BMessage message = sample_message();
+	BRect rect;
+	ASSERT_EQ(message.FindRect("frame", &rect), B_OK);
+	EXPECT_EQ(rect, BRect(1, 2, 3, 4));
+	int32 value = 0;
+	ASSERT_EQ(message.FindInt32("count", 1, &value), B_OK);
+	EXPECT_EQ(value, 9);
+	const void* data = NULL;
+	ssize_t size = -1;
+	ASSERT_EQ(message.FindData("raw", B_RAW_TYPE, &data, &size), B_OK);
+	EXPECT_EQ(std::string(static_cast<const char*>(data), size_t(size)),
+		std::string("\x00\x01\x02", 3));
+	ASSERT_EQ(message.FindData("empty", B_RAW_TYPE, &data, &size), B_OK);
+	EXPECT_EQ(size, 0);
+	EXPECT_NE(data, nullptr);
+	const char* text = NULL;
+	ASSERT_EQ(message.FindString("text", &text), B_OK);
+	EXPECT_STREQ(text, "hello");
+	entry_ref ref;
+	ASSERT_EQ(message.FindRef("refs", &ref), B_OK);
+	EXPECT_EQ(ref.path, "/tmp/some folder");
+	BMessage nested;
+	ASSERT_EQ(message.FindMessage("nested", &nested), B_OK);
+	EXPECT_EQ(nested.what, 7u);
+	ASSERT_EQ(nested.FindInt32("inner", &value), B_OK);
+	EXPECT_EQ(value, 42);
+}
+
+TEST(Message, FindsFailWithTheReasonAndLeaveTheOutputAlone)
+{
+	BMessage message = sample_message();
+	BRect rect(5, 6, 7, 8);
+	EXPECT_EQ(message.FindRect("missing", &rect), B_NAME_NOT_FOUND);
+	EXPECT_EQ(message.FindRect("count", &rect), B_BAD_TYPE);
+	EXPECT_EQ(message.FindRect("frame", 1, &rect), B_BAD_INDEX);
+	EXPECT_EQ(rect, BRect(5, 6, 7, 8));
+	const void* data;
+	ssize_t size;
+	EXPECT_EQ(message.FindData("frame", B_RAW_TYPE, &data, &size), B_BAD_TYPE);
+	entry_ref ref = test_support::ref_for("/kept");
+	EXPECT_EQ(message.FindRef("refs", 1, &ref), B_BAD_INDEX);
+	EXPECT_EQ(message.FindRef("nothing", &ref), B_NAME_NOT_FOUND);
+	EXPECT_EQ(ref.path, "/kept");
+	type_code type = 0;
+	int32 count = -1;
+	EXPECT_EQ(message.GetInfo("nothing", &type, &count), B_NAME_NOT_FOUND);
+	EXPECT_EQ(type, 0u);
+	EXPECT_EQ(count, -1);
+}
+
+TEST(Message, AddingToAFieldOfAnotherTypeFails)
+{
+	BMessage message;
+	message.AddInt32("value", 1);
+	EXPECT_EQ(message.AddRect("value", BRect()), B_BAD_TYPE);
+	type_code type;
+	int32 count;
+	ASSERT_EQ(message.GetInfo("value", &type, &count), B_OK);
+	EXPECT_EQ(type, uint32(B_INT32_TYPE));
+	EXPECT_EQ(count, 1);
+}
+
+TEST(Message, RemoveDataMovesLaterItemsDownAndDropsTheEmptiedField)
+{
+	BMessage message;
+	for (const char* path : {"/a", "/b", "/c"}) {
+		entry_ref ref = test_support::ref_for(path);
+		message.AddRef("refs", &ref);
+	}
+	EXPECT_EQ(message.RemoveData("refs", 1), B_OK);
+	entry_ref ref;
+	ASSERT_EQ(message.FindRef("refs", 1, &ref), B_OK);
+	EXPECT_EQ(ref.path, "/c");
+	EXPECT_EQ(message.RemoveData("refs", 0), B_OK);
+	ASSERT_EQ(message.FindRef("refs", &ref), B_OK);
+	EXPECT_EQ(ref.path, "/c");
+	EXPECT_EQ(message.RemoveData("refs", 1), B_BAD_INDEX);
+	EXPECT_EQ(message.RemoveData("refs", 0), B_OK);
+	EXPECT_EQ(message.GetInfo("refs", NULL), B_NAME_NOT_FOUND);
+	EXPECT_TRUE(message.IsEmpty());
+	EXPECT_EQ(message.RemoveData("refs", 0), B_NAME_NOT_FOUND);
+}
+
+TEST(Message, RemoveNameDropsAllItemsAndReportsAMissingField)
+{
+	BMessage message = sample_message();
+	EXPECT_EQ(message.RemoveName("count"), B_OK);
+	EXPECT_EQ(message.GetInfo("count", NULL), B_NAME_NOT_FOUND);
+	EXPECT_EQ(message.RemoveName("count"), B_NAME_NOT_FOUND);
+}
+
+TEST(Message, FieldsKeepTheirOrderAndCopiesAreIndependent)
+{
+	BMessage message = sample_message();
+	BMessage copy = message;
+	copy.RemoveName("frame");
+	const char* names[] = {"frame", "count", "raw", "empty", "text", "refs", "nested"};
+	for (int32 i = 0; i < 7; i++) {
+		const char* name = NULL;
+		ASSERT_EQ(message.GetInfo(B_ANY_TYPE, i, &name, NULL), B_OK);
+		EXPECT_STREQ(name, names[i]);
+	}
+	EXPECT_EQ(message.CountNames(B_ANY_TYPE), 7);
+	EXPECT_EQ(copy.CountNames(B_ANY_TYPE), 6);
+	EXPECT_EQ(message.CountNames(B_INT32_TYPE), 1);
+}
+
+TEST(Message, FlattenRoundTripGivesTheSameFieldsAndBytes)
+{
+	BMessage message = sample_message();
+	std::vector<char> flat = flatten(message);
+	BMessage restored;
+	ASSERT_EQ(restored.Unflatten(flat.data(), ssize_t(flat.size())), B_OK);
+	EXPECT_EQ(restored.what, message.what);
+	EXPECT_EQ(flatten(restored), flat);
+	int32 value;
+	ASSERT_EQ(restored.FindInt32("count", &value), B_OK);
+	EXPECT_EQ(value, -7);
+}
+
+TEST(Message, EveryTruncationOfAFlatMessageIsRejectedAndLeavesItEmpty)
+{
+	std::vector<char> flat = flatten(sample_message());
+	for (size_t length = 0; length < flat.size(); length++) {
+		BMessage restored;
+		restored.AddInt32("old", 1);
+		EXPECT_EQ(restored.Unflatten(flat.data(), ssize_t(length)), B_BAD_DATA) << length;
+		EXPECT_TRUE(restored.IsEmpty()) << length;
+	}
+}
+
+// A flat message with one field: type, flags, name, items.
+std::vector<char> handmade(uint32 version, uint32 field_count, uint32 type, uint32 flags,
+	const std::string& name, const std::vector<std::string>& items, uint32 item_count,
+	const std::string& trailer = "")
+{
+	std::string out = "HMSG";
+	auto u32 = [&out](uint32 v) { out += test_support::bytes_of(&v, 4); };
+	u32(version);
+	u32(0);
+	u32(field_count);
+	u32(type);
+	u32(flags);
+	u32(uint32(name.size()));
+	out += name;
+	u32(item_count);
+	for (const std::string& item : items) {
+		u32(uint32(item.size()));
+		out += item;
+	}
+	out += trailer;
+	return std::vector<char>(out.begin(), out.end());
+}
+
+struct damaged_case {
+	const char* what;
+	std::vector<char> bytes;
+};
+
+TEST(Message, DamagedInputIsRejected)
+{
+	const std::string four = "abcd";
+	std::vector<char> bad_magic = handmade(1, 1, B_RAW_TYPE, 1, "f", {four}, 1);
+	bad_magic[0] = 'X';
+	std::vector<char> huge_item = handmade(1, 1, B_RAW_TYPE, 1, "f", {}, 1);
+	uint32 huge = 0xfffffff0;
+	const char* huge_bytes = reinterpret_cast<const char*>(&huge);
+	huge_item.insert(huge_item.end(), huge_bytes, huge_bytes + 4);
+	std::vector<char> two_fields_same_name = handmade(1, 2, B_RAW_TYPE, 1, "f", {four}, 1);
+	std::vector<char> again = handmade(1, 1, B_RAW_TYPE, 1, "f", {four}, 1);
+	two_fields_same_name.insert(two_fields_same_name.end(), again.begin() + 16, again.end());
+
+	const damaged_case cases[] = {
+		{"bad magic", bad_magic},
+		{"unknown version", handmade(2, 1, B_RAW_TYPE, 1, "f", {four}, 1)},
+		{"more fields than present", handmade(1, 2, B_RAW_TYPE, 1, "f", {four}, 1)},
+		{"a huge field count", handmade(1, 0x7fffffff, B_RAW_TYPE, 1, "f", {four}, 1)},
+		{"a huge item count", handmade(1, 1, B_RAW_TYPE, 1, "f", {four}, 0x40000000)},
+		{"no items", handmade(1, 1, B_RAW_TYPE, 1, "f", {}, 0)},
+		{"an item longer than the input", huge_item},
+		{"an empty name", handmade(1, 1, B_RAW_TYPE, 1, "", {four}, 1)},
+		{"a NUL in a name", handmade(1, 1, B_RAW_TYPE, 1, std::string("a\0b", 3), {four}, 1)},
+		{"a name too long", handmade(1, 1, B_RAW_TYPE, 1, std::string(256, 'n'), {four}, 1)},
+		{"unknown flags", handmade(1, 1, B_RAW_TYPE, 6, "f", {four}, 1)},
+		{"a rectangle of the wrong size", handmade(1, 1, B_RECT_TYPE, 1, "f", {four}, 1)},
+		{"fixed-size items of two sizes", handmade(1, 1, B_RAW_TYPE, 1, "f", {four, "ab"}, 2)},
+		{"bytes after the message", handmade(1, 1, B_RAW_TYPE, 1, "f", {four}, 1, "x")},
+		{"a field name twice", two_fields_same_name},
+	};
+	for (const damaged_case& damaged : cases) {
+		BMessage restored;
+		EXPECT_EQ(restored.Unflatten(damaged.bytes.data(), ssize_t(damaged.bytes.size())),
+			B_BAD_DATA)
+			<< damaged.what;
+		EXPECT_TRUE(restored.IsEmpty()) << damaged.what;
+	}
+	std::vector<char> sound = handmade(1, 1, B_RAW_TYPE, 1, "f", {four}, 1);
+	BMessage restored;
+	EXPECT_EQ(restored.Unflatten(sound.data(), ssize_t(sound.size())), B_OK);
+}
+
+TEST(Message, PrintToStreamListsEveryFieldWithItsTypeCountAndValue)
+{
+	BMessage message;
+	message.AddRect("windframe", BRect(10, 20, 610, 420.5f));
+	message.AddInt32("windwkspc", -1);
+	message.AddData("columns_le", B_RAW_TYPE, test_support::pattern_bytes(20, 1).data(), 20);
+	message.AddData("empty", B_RAW_TYPE, "", 0);
+	message.AddString("text/plain", "say \"hi\"\n");
+	entry_ref a = test_support::ref_for("/a"), b = test_support::ref_for("/b");
+	message.AddRef("refs", &a);
+	message.AddRef("refs", &b);
+	BMessage nested;
+	nested.AddInt32("inner", 3);
+	message.AddMessage("bundle", &nested);
+
+	std::string out = test_support::capture_stdout([&] { message.PrintToStream(); });
+	EXPECT_EQ(out, "BMessage(0x00000000) {\n"
+				   "    windframe ('RECT', 1 item): BRect(l:10.0, t:20.0, r:610.0, b:420.5)\n"
+				   "    windwkspc ('LONG', 1 item): -1 (0xffffffff)\n"
+				   "    columns_le ('RAWT', 1 item): 20 bytes: 01 08 0f 16 1d 24 2b 32 39 40 47 "
+				   "4e 55 5c 63 6a ...\n"
+				   "    empty ('RAWT', 1 item): 0 bytes\n"
+				   "    text/plain ('CSTR', 1 item): \"say \\\"hi\\\"\\x0a\"\n"
+				   "    refs ('RREF', 2 items):\n"
+				   "        [0] entry_ref(\"/a\")\n"
+				   "        [1] entry_ref(\"/b\")\n"
+				   "    bundle ('MSGG', 1 item): BMessage(0x00000000) {\n"
+				   "        inner ('LONG', 1 item): 3 (0x00000003)\n"
+				   "    }\n"
+				   "}\n");
+}
+
+} // namespace

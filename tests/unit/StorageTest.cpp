@@ -1,0 +1,173 @@
+#include <Entry.h>
+#include <Node.h>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "TestSupport.h"
+
+using namespace test_support;
+
+namespace {
+
+class StorageTest : public ::testing::Test {
+protected:
+	scratch_folder scratch;
+	std::string folder = scratch.make_folder("folder");
+};
+
+TEST_F(StorageTest, TypedWritesLieOnDiskAsTypeCodeThenBytes)
+{
+	BNode node(folder.c_str());
+	ASSERT_EQ(node.InitCheck(), B_OK);
+	BRect frame(10, 20, 610, 420);
+	int32 workspaces = 1;
+	std::string raw = pattern_bytes(300, 3);
+	EXPECT_EQ(node.WriteAttr("_trk/windframe", B_RECT_TYPE, 0, &frame, 16), 16);
+	EXPECT_EQ(node.WriteAttr("_trk/windwkspc", B_INT32_TYPE, 0, &workspaces, 4), 4);
+	EXPECT_EQ(node.WriteAttr("_trk/columns_le", B_RAW_TYPE, 0, raw.data(), raw.size()), 300);
+
+	raw_attribute on_disk = get_raw_attribute(folder, "_trk/windframe");
+	ASSERT_TRUE(on_disk.present);
+	EXPECT_EQ(on_disk.type, uint32(B_RECT_TYPE));
+	EXPECT_EQ(on_disk.bytes, rect_bytes(10, 20, 610, 420));
+	EXPECT_EQ(get_raw_attribute(folder, "_trk/windwkspc").bytes, int32_bytes(1));
+	EXPECT_EQ(get_raw_attribute(folder, "_trk/columns_le").bytes, raw);
+
+	attr_info info;
+	ASSERT_EQ(node.GetAttrInfo("_trk/columns_le", &info), B_OK);
+	EXPECT_EQ(info.type, uint32(B_RAW_TYPE));
+	EXPECT_EQ(info.size, 300);
+	std::string back(300, '\0');
+	EXPECT_EQ(node.ReadAttr("_trk/columns_le", B_RAW_TYPE, 0, back.data(), 300), 300);
+	EXPECT_EQ(back, raw);
+	char part[10];
+	EXPECT_EQ(node.ReadAttr("_trk/columns_le", B_RAW_TYPE, 295, part, sizeof(part)), 5);
+	EXPECT_EQ(std::string(part, 5), raw.substr(295));
+}
+
+TEST_F(StorageTest, NamesAreEscapedInTheExtendedAttributeName)
+{
+	BNode node(folder.c_str());
+	EXPECT_EQ(node.WriteAttr("a/b%c", B_RAW_TYPE, 0, "x", 1), 1);
+	std::vector<std::string> names = raw_xattr_names(folder);
+	ASSERT_EQ(names.size(), 1u);
+	EXPECT_EQ(names[0], "user.haiku.a%\\b%%c");
+	char name[B_ATTR_NAME_LENGTH];
+	ASSERT_EQ(node.GetNextAttrName(name), B_OK);
+	EXPECT_STREQ(name, "a/b%c");
+	EXPECT_EQ(node.GetNextAttrName(name), B_ENTRY_NOT_FOUND);
+}
+
+TEST_F(StorageTest, AWriteAtOffsetZeroReplacesALongerValueAndItsType)
+{
+	put_raw_attribute(folder, "_trk/columns_le", B_STRING_TYPE, pattern_bytes(500, 9));
+	BNode node(folder.c_str());
+	EXPECT_EQ(node.WriteAttr("_trk/columns_le", B_RAW_TYPE, 0, "abc", 3), 3);
+	raw_attribute on_disk = get_raw_attribute(folder, "_trk/columns_le");
+	EXPECT_EQ(on_disk.type, uint32(B_RAW_TYPE));
+	EXPECT_EQ(on_disk.bytes, "abc");
+	EXPECT_EQ(node.WriteAttr("_trk/columns_le", B_RAW_TYPE, 0, NULL, 0), 0);
+	on_disk = get_raw_attribute(folder, "_trk/columns_le");
+	EXPECT_TRUE(on_disk.present);
+	EXPECT_EQ(on_disk.bytes, "");
+}
+
+TEST_F(StorageTest, AnAbsentAttributeIsNotFoundWhateverLengthIsAsked)
+{
+	BNode node(folder.c_str());
+	attr_info info = {0, 77};
+	EXPECT_EQ(node.GetAttrInfo("_trk/windframe", &info), B_ENTRY_NOT_FOUND);
+	EXPECT_EQ(info.size, 77);
+	char buffer[16];
+	EXPECT_EQ(node.ReadAttr("_trk/windframe", B_RECT_TYPE, 0, buffer, 16), B_ENTRY_NOT_FOUND);
+	EXPECT_EQ(node.ReadAttr("_trk/windframe", B_RECT_TYPE, 0, buffer, 0), B_ENTRY_NOT_FOUND);
+	EXPECT_EQ(node.RemoveAttr("_trk/windframe"), B_ENTRY_NOT_FOUND);
+}
+
+TEST_F(StorageTest, RemoveAttrRemovesOnlyTheNamedAttribute)
+{
+	put_raw_attribute(folder, "_trk/windframe", B_RECT_TYPE, rect_bytes(1, 2, 3, 4));
+	put_raw_attribute(folder, "_trk/pinfo_le", B_RAW_TYPE, "p");
+	BNode node(folder.c_str());
+	EXPECT_EQ(node.RemoveAttr("_trk/windframe"), B_OK);
+	EXPECT_FALSE(get_raw_attribute(folder, "_trk/windframe").present);
+	EXPECT_TRUE(get_raw_attribute(folder, "_trk/pinfo_le").present);
+}
+
+TEST_F(StorageTest, AnUnopenedNodeFailsEveryAttributeCall)
+{
+	BNode node;
+	attr_info info;
+	char buffer[4];
+	EXPECT_EQ(node.InitCheck(), B_NO_INIT);
+	EXPECT_LT(node.GetAttrInfo("a", &info), 0);
+	EXPECT_LT(node.ReadAttr("a", B_RAW_TYPE, 0, buffer, 4), 0);
+	EXPECT_LT(node.WriteAttr("a", B_RAW_TYPE, 0, buffer, 4), 0);
+	EXPECT_LT(node.RemoveAttr("a"), 0);
+	entry_ref gone = ref_for(folder + "/gone");
+	EXPECT_EQ(node.SetTo(&gone), B_ENTRY_NOT_FOUND);
+	EXPECT_LT(node.GetAttrInfo("a", &info), 0);
+}
+
+TEST_F(StorageTest, ANodeOnASymbolicLinkUsesTheFolderItPointsAt)
+{
+	std::string link = scratch.path() + "/link";
+	ASSERT_EQ(symlink(folder.c_str(), link.c_str()), 0);
+	entry_ref ref = ref_for(link);
+	BNode node(&ref);
+	EXPECT_EQ(node.WriteAttr("name", B_RAW_TYPE, 0, "v", 1), 1);
+	EXPECT_TRUE(get_raw_attribute(folder, "name").present);
+
+	BEntry entry(&ref, true);
+	EXPECT_EQ(entry.InitCheck(), B_OK);
+	EXPECT_TRUE(entry.IsDirectory());
+	BEntry untraversed(&ref, false);
+	EXPECT_FALSE(untraversed.IsDirectory());
+	EXPECT_TRUE(untraversed.IsSymLink());
+}
+
+TEST_F(StorageTest, EntriesTellFoldersFromFilesAndMissingOnes)
+{
+	std::string file = scratch.make_file("file", "x");
+	std::string dangling = scratch.path() + "/dangling";
+	ASSERT_EQ(symlink("/nonexistent/target", dangling.c_str()), 0);
+	entry_ref folder_ref = ref_for(folder), file_ref = ref_for(file);
+	entry_ref gone_ref = ref_for(folder + "/gone"), dangling_ref = ref_for(dangling);
+	BEntry entry;
+	EXPECT_EQ(entry.SetTo(&folder_ref, true), B_OK);
+	EXPECT_TRUE(entry.IsDirectory());
+	EXPECT_EQ(entry.SetTo(&file_ref, true), B_OK);
+	EXPECT_FALSE(entry.IsDirectory());
+	EXPECT_TRUE(entry.IsFile());
+	EXPECT_EQ(entry.SetTo(&gone_ref, true), B_ENTRY_NOT_FOUND);
+	EXPECT_FALSE(entry.IsDirectory());
+	EXPECT_EQ(entry.SetTo(&dangling_ref, true), B_ENTRY_NOT_FOUND);
+	EXPECT_EQ(entry.SetTo(&gone_ref, false), B_OK);
+	EXPECT_FALSE(entry.Exists());
+}
+
+TEST(EntryRef, PathsAreMadeAbsoluteAndNormalisedWithoutTouchingTheDisk)
+{
+	char cwd[4096];
+	ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+	const std::pair<const char*, std::string> cases[] = {
+		{"/a/b/../c", "/a/c"},
+		{"/a//b/./c/", "/a/b/c"},
+		{"/../..", "/"},
+		{"/", "/"},
+		{"/no/such/entry", "/no/such/entry"},
+		{"rel/x", std::string(cwd) + "/rel/x"},
+	};
+	for (const auto& [path, expected] : cases) {
+		entry_ref ref;
+		ASSERT_EQ(get_ref_for_path(path, &ref), B_OK) << path;
+		EXPECT_EQ(ref.path, expected) << path;
+	}
+	entry_ref ref;
+	EXPECT_EQ(get_ref_for_path("", &ref), B_BAD_VALUE);
+	EXPECT_EQ(get_ref_for_path(NULL, &ref), B_BAD_VALUE);
+}
+
+} // namespace
