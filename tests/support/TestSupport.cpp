@@ -10,6 +10,8 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -257,6 +259,34 @@ addon_module::~addon_module()
 std::string addon_module::run(const entry_ref& dir_ref, BMessage* msg) const
 {
 	return capture_stdout([&] { process_refs_(dir_ref, msg, NULL); });
+}
+
+namespace {
+bool change_immutable_flag(const std::string& path, bool immutable)
+{
+	int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (fd < 0)
+		return false;
+	int flags = 0;
+	bool changed = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+	if (changed) {
+		flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+		changed = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+	}
+	close(fd);
+	return changed;
+}
+} // namespace
+
+immutable_folder::immutable_folder(const std::string& path)
+	: path_(path), active_(change_immutable_flag(path, true))
+{
+}
+
+immutable_folder::~immutable_folder()
+{
+	if (active_)
+		change_immutable_flag(path_, false);
 }
 
 } // namespace test_support

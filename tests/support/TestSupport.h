@@ -96,3 +96,20 @@ private:
 } // namespace test_support
 
 #endif
+
+namespace test_support {
+
+// Makes a folder immutable for as long as it lives (root only); false when the file system
+// or the user's rights do not allow it.
+class immutable_folder {
+public:
+	explicit immutable_folder(const std::string& path);
+	~immutable_folder();
+	bool active() const { return active_; }
+
+private:
+	std::string path_;
+	bool active_;
+};
+
+} // namespace test_support
