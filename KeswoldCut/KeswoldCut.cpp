@@ -1,0 +1,49 @@
+#include <Entry.h>
+#include <Message.h>
+#include <Node.h>
+
+#include <cstdio>
+
+#include "CapturePublish.h"
+#include "ErrorCheck.h"
+
+extern "C" _EXPORT void process_refs(entry_ref dir_ref, BMessage* msg, void* reserved);
+
+void process_refs(entry_ref dir_ref, BMessage* msg, void* /*reserved*/)
+{
+	printf("\nKeswoldCut -- process_refs()\n");
+
+	// The first selected entry goes into dir_ref itself; with nothing selected dir_ref keeps
+	// the window's folder, which is then the source.
+	error_check("msg->FindRef()", msg->FindRef("refs", &dir_ref));
+
+	BNode folder_node;
+	error_check("folder_node.SetTo()", folder_node.SetTo(&dir_ref));
+
+	BMessage attr_msg;
+	attr_msg.MakeEmpty();
+	captured_rows captured = capture_view_attributes(folder_node, attr_msg);
+
+	publish_outcome outcome = publish_bundle(attr_msg);
+
+	// Only a bundle that the clipboard has stored may cost the folders their settings.
+	if (outcome == publish_outcome::committed) {
+		for (int32 row = 0; row < view_attribute_count; row++) {
+			if (view_attributes[row].applied && captured[size_t(row)])
+				folder_node.RemoveAttr(view_attributes[row].attribute_name);
+		}
+
+		// Each visited entry leaves "refs", so the next one is always entry 0; an entry that
+		// cannot be opened ends the pass and stays, with every entry after it.
+		while (msg->FindRef("refs", &dir_ref) == B_OK && folder_node.SetTo(&dir_ref) == B_OK) {
+			for (int32 row = 0; row < view_attribute_count; row++) {
+				if (view_attributes[row].applied)
+					folder_node.RemoveAttr(view_attributes[row].attribute_name);
+			}
+			msg->RemoveData("refs", 0);
+		}
+	}
+
+	if (closing_line_follows(outcome))
+		printf("\n");
+}
