@@ -1,0 +1,175 @@
+// Writes one attribute to nodes, so that a folder can be prepared by hand.
+
+#include <Node.h>
+#include <Rect.h>
+#include <TypeConstants.h>
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "StatusText.h"
+
+namespace {
+
+void print_usage(FILE* out)
+{
+	fprintf(out,
+		"usage: addattr [-t rect|int32|raw|string] NAME VALUE PATH ...\n"
+		"\n"
+		"Writes the attribute NAME with VALUE to each PATH, replacing what was there.\n"
+		"  rect    four numbers left,top,right,bottom, such as 10,20,610,420\n"
+		"  int32   a whole number, decimal or 0x hexadecimal\n"
+		"  raw     bytes as hexadecimal digits (0a1b2c), or @FILE for the bytes of FILE\n"
+		"  string  the text itself (the default)\n"
+		"A value that does not fit its type is refused and nothing is written.\n"
+		"Exit status: 0, 1 when a node could not be written, 2 for a bad value or usage.\n");
+}
+
+bool parse_float(const std::string& text, float* value)
+{
+	if (text.empty())
+		return false;
+	char* end = NULL;
+	errno = 0;
+	*value = strtof(text.c_str(), &end);
+	return errno == 0 && *end == '\0' && std::isfinite(*value);
+}
+
+bool parse_rect(const std::string& text, std::string* bytes)
+{
+	float sides[4];
+	size_t start = 0;
+	for (int i = 0; i < 4; i++) {
+		size_t end = text.find(',', start);
+		if ((i < 3) != (end != std::string::npos))
+			return false;
+		if (!parse_float(text.substr(start, end == std::string::npos ? end : end - start),
+				&sides[i]))
+			return false;
+		start = end + 1;
+	}
+	bytes->assign(reinterpret_cast<const char*>(sides), sizeof(sides));
+	return true;
+}
+
+bool parse_int32(const std::string& text, std::string* bytes)
+{
+	if (text.empty())
+		return false;
+	char* end = NULL;
+	errno = 0;
+	long long value = strtoll(text.c_str(), &end, 0);
+	if (errno != 0 || *end != '\0' || value < INT32_MIN || value > UINT32_MAX)
+		return false;
+	int32 number = int32(uint32(value));
+	bytes->assign(reinterpret_cast<const char*>(&number), sizeof(number));
+	return true;
+}
+
+bool parse_raw(const std::string& text, std::string* bytes, std::string* problem)
+{
+	if (!text.empty() && text[0] == '@') {
+		std::ifstream in(text.substr(1), std::ios::binary);
+		if (!in) {
+			*problem = "cannot read " + text.substr(1) + ": " + strerror(errno);
+			return false;
+		}
+		std::stringstream contents;
+		contents << in.rdbuf();
+		*bytes = contents.str();
+		return true;
+	}
+	if (text.size() % 2 != 0) {
+		*problem = "raw bytes need two hexadecimal digits each";
+		return false;
+	}
+	bytes->clear();
+	for (size_t i = 0; i < text.size(); i += 2) {
+		char pair[3] = {text[i], text[i + 1], '\0'};
+		char* end = NULL;
+		long value = strtol(pair, &end, 16);
+		if (*end != '\0' || !isxdigit((unsigned char)pair[0])) {
+			*problem = "\"" + text + "\" is not hexadecimal";
+			return false;
+		}
+		*bytes += char(value);
+	}
+	return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+	std::string type_name = "string";
+	int arg = 1;
+	if (arg < argc && (strcmp(argv[arg], "--help") == 0 || strcmp(argv[arg], "-h") == 0)) {
+		print_usage(stdout);
+		return 0;
+	}
+	if (arg + 1 < argc && strcmp(argv[arg], "-t") == 0) {
+		type_name = argv[arg + 1];
+		arg += 2;
+	}
+	if (argc - arg < 3) {
+		print_usage(stderr);
+		return 2;
+	}
+	const char* name = argv[arg++];
+	std::string text = argv[arg++];
+
+	type_code type;
+	std::string bytes;
+	std::string problem;
+	bool parsed;
+	if (type_name == "rect") {
+		type = B_RECT_TYPE;
+		parsed = parse_rect(text, &bytes);
+		problem = "\"" + text + "\" is not a rectangle left,top,right,bottom";
+	} else if (type_name == "int32") {
+		type = B_INT32_TYPE;
+		parsed = parse_int32(text, &bytes);
+		problem = "\"" + text + "\" is not a 32-bit whole number";
+	} else if (type_name == "raw") {
+		type = B_RAW_TYPE;
+		parsed = parse_raw(text, &bytes, &problem);
+	} else if (type_name == "string") {
+		type = B_STRING_TYPE;
+		bytes = text + '\0';
+		parsed = true;
+	} else {
+		fprintf(stderr, "addattr: unknown type %s (rect, int32, raw or string)\n",
+			type_name.c_str());
+		return 2;
+	}
+	if (!parsed) {
+		fprintf(stderr, "addattr: %s; nothing written\n", problem.c_str());
+		return 2;
+	}
+	if (name[0] == '\0' || strlen(name) >= B_ATTR_NAME_LENGTH) {
+		fprintf(stderr, "addattr: an attribute name has 1 to %d characters; nothing written\n",
+			B_ATTR_NAME_LENGTH - 1);
+		return 2;
+	}
+
+	int result = 0;
+	for (; arg < argc; arg++) {
+		BNode node(argv[arg]);
+		ssize_t written = node.InitCheck() == B_OK
+							  ? node.WriteAttr(name, type, 0, bytes.data(), bytes.size())
+							  : node.InitCheck();
+		if (written != ssize_t(bytes.size())) {
+			fprintf(stderr, "addattr: %s: cannot write %s: %s\n", argv[arg], name,
+				written < 0 ? status_text(status_t(written)) : "short write");
+			result = 1;
+		}
+	}
+	return result;
+}

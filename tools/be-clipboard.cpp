@@ -1,0 +1,112 @@
+// Looks at and changes the system clipboard the way any other program does.
+
+#include <Clipboard.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "StatusText.h"
+
+namespace {
+
+void print_usage(FILE* out)
+{
+	fprintf(out, "usage: be-clipboard show | set-text TEXT | clear | hold SECONDS\n"
+				 "\n"
+				 "  show           print the clipboard's message\n"
+				 "  set-text TEXT  put TEXT on the clipboard as text/plain, keeping the rest\n"
+				 "  clear          empty the clipboard\n"
+				 "  hold SECONDS   keep the clipboard locked for SECONDS seconds; prints\n"
+				 "                 \"locked\" once it holds the lock\n"
+				 "\n"
+				 "The clipboard lies in BE_CLIPBOARD_DIR, else $XDG_RUNTIME_DIR/be-clipboard,\n"
+				 "else /tmp/be-clipboard-<uid>. Exit status: 0 when done, 1 when the clipboard\n"
+				 "cannot be locked, read or stored, 2 for a usage error.\n");
+}
+
+int fail(const char* what)
+{
+	fprintf(stderr, "be-clipboard: %s\n", what);
+	return 1;
+}
+
+// Locks the clipboard and hands its data message to change; commits when change says so.
+template <typename Change> int with_clipboard(bool commit, Change change)
+{
+	if (!be_clipboard->Lock())
+		return fail("cannot lock the clipboard");
+	BMessage* data = be_clipboard->Data();
+	if (data == NULL) {
+		be_clipboard->Unlock();
+		return fail("the clipboard's store cannot be read");
+	}
+	change(*data);
+	status_t status = commit ? be_clipboard->Commit() : B_OK;
+	be_clipboard->Unlock();
+	if (status != B_OK) {
+		fprintf(stderr, "be-clipboard: cannot store the clipboard: %s\n", status_text(status));
+		return 1;
+	}
+	return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+	std::string command = argc > 1 ? argv[1] : "";
+	if (command == "--help" || command == "-h") {
+		print_usage(stdout);
+		return 0;
+	}
+	if (command == "show" && argc == 2) {
+		return with_clipboard(false, [](BMessage& data) {
+			data.PrintToStream();
+			fflush(stdout);
+		});
+	}
+	if (command == "set-text" && argc == 3) {
+		const char* text = argv[2];
+		return with_clipboard(true, [text](BMessage& data) {
+			data.RemoveName("text/plain");
+			data.AddData("text/plain", B_MIME_TYPE, text, ssize_t(strlen(text)));
+		});
+	}
+	if (command == "clear" && argc == 2) {
+		if (!be_clipboard->Lock())
+			return fail("cannot lock the clipboard");
+		status_t status = be_clipboard->Clear();
+		if (status == B_OK)
+			status = be_clipboard->Commit();
+		be_clipboard->Unlock();
+		if (status != B_OK) {
+			fprintf(stderr, "be-clipboard: cannot clear the clipboard: %s\n",
+				status_text(status));
+			return 1;
+		}
+		return 0;
+	}
+	if (command == "hold" && argc == 3) {
+		char* end = NULL;
+		errno = 0;
+		long seconds = strtol(argv[2], &end, 10);
+		if (errno != 0 || *end != '\0' || end == argv[2] || seconds < 0 || seconds > 86400) {
+			fprintf(stderr, "be-clipboard: %s is not a number of seconds (0 to 86400)\n",
+				argv[2]);
+			return 2;
+		}
+		if (!be_clipboard->Lock())
+			return fail("cannot lock the clipboard");
+		printf("locked\n");
+		fflush(stdout);
+		sleep(unsigned(seconds));
+		be_clipboard->Unlock();
+		return 0;
+	}
+	print_usage(stderr);
+	return 2;
+}

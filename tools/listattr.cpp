@@ -1,0 +1,148 @@
+// Lists the attributes of nodes: type code, size and name, and with -l the value.
+
+#include <Node.h>
+#include <Rect.h>
+#include <TypeConstants.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "StatusText.h"
+
+namespace {
+
+const size_t longest_text = 64;
+const size_t longest_hex = 32;
+
+void print_usage(FILE* out)
+{
+	fprintf(out, "usage: listattr [-l] PATH ...\n"
+				 "\n"
+				 "Lists each attribute of each node: its type code, its size in bytes and its\n"
+				 "name; with -l also its value (a rectangle or integer decoded, text as text,\n"
+				 "other bytes in hex, long values cut short with \"...\").\n"
+				 "Exit status: 0, or 1 when a node or an attribute could not be read.\n");
+}
+
+std::string type_text(type_code type)
+{
+	char chars[4] = {char(type >> 24), char(type >> 16), char(type >> 8), char(type)};
+	for (char c : chars) {
+		if (!isprint((unsigned char)c)) {
+			char hex[16];
+			snprintf(hex, sizeof(hex), "0x%08x", type);
+			return hex;
+		}
+	}
+	return std::string(chars, 4);
+}
+
+void print_value(type_code type, const std::vector<char>& value)
+{
+	if (type == B_RECT_TYPE && value.size() == sizeof(BRect)) {
+		BRect rect;
+		memcpy(&rect, value.data(), sizeof(rect));
+		printf("BRect(l:%.1f, t:%.1f, r:%.1f, b:%.1f)", rect.left, rect.top, rect.right,
+			rect.bottom);
+	} else if (type == B_INT32_TYPE && value.size() == sizeof(int32)) {
+		int32 number;
+		memcpy(&number, value.data(), sizeof(number));
+		printf("%" B_PRId32 " (0x%08" PRIx32 ")", number, uint32(number));
+	} else if (type == B_STRING_TYPE || type == B_MIME_STRING_TYPE || type == B_MIME_TYPE) {
+		size_t length = value.size();
+		if (length > 0 && value[length - 1] == '\0')
+			length--;
+		putchar('"');
+		for (size_t i = 0; i < length && i < longest_text; i++) {
+			unsigned char c = (unsigned char)value[i];
+			if (isprint(c) && c != '"' && c != '\\')
+				putchar(c);
+			else
+				printf("\\x%02x", c);
+		}
+		putchar('"');
+		if (length > longest_text)
+			printf("...");
+	} else {
+		for (size_t i = 0; i < value.size() && i < longest_hex; i++)
+			printf("%s%02x", i == 0 ? "" : " ", (unsigned char)value[i]);
+		if (value.size() > longest_hex)
+			printf(" ...");
+	}
+}
+
+bool list_node(const char* path, bool with_values)
+{
+	BNode node(path);
+	if (node.InitCheck() != B_OK) {
+		fprintf(stderr, "listattr: %s: %s\n", path, status_text(node.InitCheck()));
+		return false;
+	}
+	bool all_read = true;
+	char name[B_ATTR_NAME_LENGTH];
+	while (node.GetNextAttrName(name) == B_OK) {
+		attr_info info;
+		status_t status = node.GetAttrInfo(name, &info);
+		if (status != B_OK) {
+			fprintf(stderr, "listattr: %s: %s: %s\n", path, name, status_text(status));
+			all_read = false;
+			continue;
+		}
+		printf("%-10s %8" B_PRIdOFF "  %s", type_text(info.type).c_str(), info.size, name);
+		if (with_values) {
+			std::vector<char> value(size_t(info.size));
+			ssize_t read = node.ReadAttr(name, info.type, 0, value.data(), value.size());
+			if (read < 0) {
+				printf("\n");
+				fprintf(stderr, "listattr: %s: %s: %s\n", path, name,
+					status_text(status_t(read)));
+				all_read = false;
+				continue;
+			}
+			value.resize(size_t(read));
+			printf("  ");
+			print_value(info.type, value);
+		}
+		printf("\n");
+	}
+	return all_read;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+	bool with_values = false;
+	int arg = 1;
+	for (; arg < argc && argv[arg][0] == '-' && argv[arg][1] != '\0'; arg++) {
+		std::string option = argv[arg];
+		if (option == "--help" || option == "-h") {
+			print_usage(stdout);
+			return 0;
+		} else if (option == "-l") {
+			with_values = true;
+		} else if (option == "--") {
+			arg++;
+			break;
+		} else {
+			fprintf(stderr, "listattr: unknown option %s\n", argv[arg]);
+			print_usage(stderr);
+			return 2;
+		}
+	}
+	if (arg >= argc) {
+		print_usage(stderr);
+		return 2;
+	}
+	bool several = argc - arg > 1;
+	bool all_read = true;
+	for (; arg < argc; arg++) {
+		if (several)
+			printf("%s:\n", argv[arg]);
+		all_read = list_node(argv[arg], with_values) && all_read;
+	}
+	return all_read ? 0 : 1;
+}

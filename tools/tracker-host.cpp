@@ -1,0 +1,212 @@
+// Loads a Tracker add-on module and calls its process_refs once, the way the Tracker does
+// when the add-on is picked from a window's add-on menu.
+
+#include <Entry.h>
+#include <Message.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "StatusText.h"
+
+namespace {
+
+const int exit_usage = 2;
+const int exit_module = 2;
+const uint32 refs_received = 0x52524356; // 'RRCV', what the Tracker's selection message says
+
+typedef void (*process_refs_function)(entry_ref, BMessage*, void*);
+
+void print_usage(FILE* out)
+{
+	fprintf(out,
+		"usage: tracker-host [--window DIR] [--entries-from FILE [-0]] ADDON [ENTRY ...]\n"
+		"\n"
+		"Calls the process_refs of the add-on ADDON once, as the Tracker does: the window's\n"
+		"folder is DIR (default: the current folder) and the selection is ENTRY ... in the\n"
+		"order given, followed by the entries read from FILE ('-' for standard input), one\n"
+		"path a line, or separated by NUL characters with -0. Standard output is the\n"
+		"add-on's own.\n"
+		"\n"
+		"ADDON is the path of a module, or a name such as KeswoldCopy that is looked up in\n"
+		"the folders of TRACKER_ADDON_PATH (separated by ':'), then in the build tree's and\n"
+		"the installed add-on folder.\n"
+		"\n"
+		"Exit status: 0 once process_refs has returned; 2 for a usage error or an add-on\n"
+		"that cannot be found or loaded, or has no process_refs.\n");
+}
+
+bool is_file(const std::string& path)
+{
+	struct stat st;
+	return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string program_folder()
+{
+	std::vector<char> buffer(4096);
+	ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+	if (length <= 0)
+		return std::string();
+	std::string path(buffer.data(), size_t(length));
+	return path.substr(0, path.find_last_of('/'));
+}
+
+std::vector<std::string> addon_folders()
+{
+	std::vector<std::string> folders;
+	if (const char* configured = getenv("TRACKER_ADDON_PATH")) {
+		std::string list = configured;
+		size_t start = 0;
+		while (start <= list.size()) {
+			size_t end = list.find(':', start);
+			if (end == std::string::npos)
+				end = list.size();
+			if (end > start)
+				folders.push_back(list.substr(start, end - start));
+			start = end + 1;
+		}
+	}
+	folders.push_back(KESWOLD_BUILD_ADDON_DIR);
+	std::string here = program_folder();
+	if (!here.empty())
+		folders.push_back(here + "/../lib/add-ons/Tracker");
+	return folders;
+}
+
+// A path names a module as it is; a bare name is looked up in the add-on folders.
+bool find_module(const std::string& addon, std::string* path)
+{
+	if (addon.find('/') != std::string::npos) {
+		*path = addon;
+		return true;
+	}
+	for (const std::string& folder : addon_folders()) {
+		for (const std::string& file : {addon + ".so", addon}) {
+			if (is_file(folder + "/" + file)) {
+				*path = folder + "/" + file;
+				return true;
+			}
+		}
+	}
+	return false;
+}
+
+bool read_entries(const std::string& source, bool nul_separated, std::vector<std::string>* paths)
+{
+	std::ifstream file;
+	std::istream* in = &std::cin;
+	if (source != "-") {
+		file.open(source, std::ios::binary);
+		if (!file) {
+			fprintf(stderr, "tracker-host: cannot read %s: %s\n", source.c_str(),
+				strerror(errno));
+			return false;
+		}
+		in = &file;
+	}
+	std::string path;
+	while (std::getline(*in, path, nul_separated ? '\0' : '\n')) {
+		if (!path.empty())
+			paths->push_back(path);
+	}
+	return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+	std::string window = ".";
+	std::string entries_from;
+	bool nul_separated = false;
+	int arg = 1;
+	for (; arg < argc; arg++) {
+		std::string option = argv[arg];
+		if (option == "--help" || option == "-h") {
+			print_usage(stdout);
+			return 0;
+		} else if (option == "--window" && arg + 1 < argc) {
+			window = argv[++arg];
+		} else if (option == "--entries-from" && arg + 1 < argc) {
+			entries_from = argv[++arg];
+		} else if (option == "-0") {
+			nul_separated = true;
+		} else if (option == "--") {
+			arg++;
+			break;
+		} else if (option.size() > 1 && option[0] == '-') {
+			fprintf(stderr, "tracker-host: unknown option %s\n", option.c_str());
+			print_usage(stderr);
+			return exit_usage;
+		} else {
+			break;
+		}
+	}
+	if (arg >= argc) {
+		fprintf(stderr, "tracker-host: no add-on named\n");
+		print_usage(stderr);
+		return exit_usage;
+	}
+	if (nul_separated && entries_from.empty()) {
+		fprintf(stderr, "tracker-host: -0 goes with --entries-from\n");
+		return exit_usage;
+	}
+	std::string addon = argv[arg++];
+
+	std::vector<std::string> paths(argv + arg, argv + argc);
+	if (!entries_from.empty() && !read_entries(entries_from, nul_separated, &paths))
+		return exit_usage;
+
+	entry_ref dir_ref;
+	status_t status = get_ref_for_path(window.c_str(), &dir_ref);
+	if (status != B_OK) {
+		fprintf(stderr, "tracker-host: no entry for the window's folder %s: %s\n",
+			window.c_str(), status_text(status));
+		return exit_usage;
+	}
+	BMessage msg(refs_received);
+	for (const std::string& path : paths) {
+		entry_ref ref;
+		status = get_ref_for_path(path.c_str(), &ref);
+		if (status != B_OK) {
+			fprintf(stderr, "tracker-host: no entry for %s: %s\n", path.c_str(),
+				status_text(status));
+			return exit_usage;
+		}
+		msg.AddRef("refs", &ref);
+	}
+
+	std::string module;
+	if (!find_module(addon, &module)) {
+		fprintf(stderr, "tracker-host: cannot find the add-on %s in TRACKER_ADDON_PATH, %s or "
+						"the installed add-on folder\n",
+			addon.c_str(), KESWOLD_BUILD_ADDON_DIR);
+		return exit_module;
+	}
+	void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+	if (handle == NULL) {
+		fprintf(stderr, "tracker-host: cannot load %s: %s\n", module.c_str(), dlerror());
+		return exit_module;
+	}
+	auto process_refs = reinterpret_cast<process_refs_function>(dlsym(handle, "process_refs"));
+	if (process_refs == NULL) {
+		fprintf(stderr, "tracker-host: %s is not a Tracker add-on: it has no process_refs\n",
+			module.c_str());
+		dlclose(handle);
+		return exit_module;
+	}
+
+	process_refs(dir_ref, &msg, NULL);
+	fflush(stdout);
+	dlclose(handle);
+	return 0;
+}
