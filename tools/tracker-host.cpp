@@ -37,8 +37,8 @@ void print_usage(FILE* out)
 		"add-on's own.\n"
 		"\n"
 		"ADDON is the path of a module, or a name such as KeswoldCopy that is looked up in\n"
-		"the folders of TRACKER_ADDON_PATH (separated by ':'), then in the build tree's and\n"
-		"the installed add-on folder.\n"
+		"the folders of TRACKER_ADDON_PATH (separated by ':'), then in the add-on folder\n"
+		"installed with tracker-host (../lib/add-ons/Tracker), then in the build tree's.\n"
 		"\n"
 		"Exit status: 0 once process_refs has returned; 2 for a usage error or an add-on\n"
 		"that cannot be found or loaded, or has no process_refs.\n");
@@ -75,10 +75,12 @@ std::vector<std::string> addon_folders()
 			start = end + 1;
 		}
 	}
-	folders.push_back(KESWOLD_BUILD_ADDON_DIR);
+	// An installed tracker-host takes the modules installed with it before those of the
+	// build tree it was made in.
 	std::string here = program_folder();
 	if (!here.empty())
 		folders.push_back(here + "/../lib/add-ons/Tracker");
+	folders.push_back(KESWOLD_BUILD_ADDON_DIR);
 	return folders;
 }
 
@@ -187,8 +189,8 @@ int main(int argc, char** argv)
 
 	std::string module;
 	if (!find_module(addon, &module)) {
-		fprintf(stderr, "tracker-host: cannot find the add-on %s in TRACKER_ADDON_PATH, %s or "
-						"the installed add-on folder\n",
+		fprintf(stderr, "tracker-host: cannot find the add-on %s in TRACKER_ADDON_PATH, the "
+						"installed add-on folder or %s\n",
 			addon.c_str(), KESWOLD_BUILD_ADDON_DIR);
 		return exit_module;
 	}

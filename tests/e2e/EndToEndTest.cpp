@@ -1,0 +1,310 @@
+#include <Clipboard.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "TestSupport.h"
+
+using namespace test_support;
+
+namespace {
+
+struct program_result {
+	int status = -1;
+	std::string out;
+	std::string err;
+};
+
+std::string program_path(const std::string& name)
+{
+	return name.find('/') == std::string::npos ? std::string(KESWOLD_BIN_DIR) + "/" + name
+											   : name;
+}
+
+std::string read_file(const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs a program of the build to its end, with input on its standard input.
+program_result run_program(const std::vector<std::string>& args, const std::string& input = "")
+{
+	scratch_folder io;
+	std::string in_path = io.make_file("in", input);
+	std::string out_path = io.path() + "/out", err_path = io.path() + "/err";
+	fflush(stdout);
+	pid_t child = fork();
+	if (child == 0) {
+		int in = open(in_path.c_str(), O_RDONLY);
+		int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		dup2(in, 0);
+		dup2(out, 1);
+		dup2(err, 2);
+		std::vector<std::string> owned = args;
+		owned[0] = program_path(args[0]);
+		std::vector<char*> argv;
+		for (std::string& arg : owned)
+			argv.push_back(arg.data());
+		argv.push_back(NULL);
+		execv(argv[0], argv.data());
+		_exit(127);
+	}
+	program_result result;
+	int status = 0;
+	waitpid(child, &status, 0);
+	result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+	result.out = read_file(out_path);
+	result.err = read_file(err_path);
+	return result;
+}
+
+// be-clipboard hold, running in the background until it is stopped.
+class clipboard_holder {
+public:
+	explicit clipboard_holder(int seconds)
+	{
+		int out[2];
+		if (pipe(out) != 0)
+			return;
+		fflush(stdout);
+		pid_ = fork();
+		if (pid_ == 0) {
+			dup2(out[1], 1);
+			close(out[0]);
+			std::string path = program_path("be-clipboard"), time = std::to_string(seconds);
+			execl(path.c_str(), path.c_str(), "hold", time.c_str(), (char*)NULL);
+			_exit(127);
+		}
+		close(out[1]);
+		char c;
+		while (read(out[0], &c, 1) == 1 && c != '\n')
+			first_line_ += c;
+		close(out[0]);
+	}
+	~clipboard_holder()
+	{
+		if (pid_ > 0) {
+			kill(pid_, SIGKILL);
+			waitpid(pid_, NULL, 0);
+		}
+	}
+	const std::string& first_line() const { return first_line_; }
+	bool still_running() const { return pid_ > 0 && waitpid(pid_, NULL, WNOHANG) == 0; }
+
+private:
+	pid_t pid_ = -1;
+	std::string first_line_;
+};
+
+const char* const applied_names[] = {"_trk/windframe", "_trk/windwkspc", "_trk/columns_le",
+	"_trk/viewstate_le"};
+
+class EndToEndTest : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		put_raw_attribute(a, "_trk/windframe", B_RECT_TYPE, rect_bytes(120, 80, 860, 620));
+		put_raw_attribute(a, "_trk/windwkspc", B_INT32_TYPE, int32_bytes(3));
+		put_raw_attribute(a, "_trk/columns_le", B_RAW_TYPE, pattern_bytes(312, 1));
+		put_raw_attribute(a, "_trk/viewstate_le", B_RAW_TYPE, pattern_bytes(84, 2));
+		put_raw_attribute(a, "_trk/pinfo_le", B_RAW_TYPE, pattern_bytes(40, 3));
+		put_raw_attribute(a, "_trk/xtpinfo_le", B_RAW_TYPE, pattern_bytes(64, 4));
+		for (const char* name : applied_names)
+			a_values.push_back(get_raw_attribute(a, name));
+	}
+	void TearDown() override { unsetenv("BE_CLIPBOARD_LOCK_TIMEOUT_MS"); }
+
+	void expect_holds_a(const std::string& folder) const
+	{
+		for (size_t i = 0; i < 4; i++) {
+			raw_attribute value = get_raw_attribute(folder, applied_names[i]);
+			ASSERT_TRUE(value.present) << folder << " " << applied_names[i];
+			EXPECT_EQ(value.type, a_values[i].type) << folder << " " << applied_names[i];
+			EXPECT_EQ(value.bytes, a_values[i].bytes) << folder << " " << applied_names[i];
+		}
+	}
+	static int applied_left(const std::string& folder)
+	{
+		int left = 0;
+		for (const char* name : applied_names)
+			left += get_raw_attribute(folder, name).present ? 1 : 0;
+		return left;
+	}
+
+	scratch_folder scratch;
+	private_clipboard clipboard{scratch};
+	std::string a = scratch.make_folder("A");
+	std::vector<raw_attribute> a_values;
+};
+
+TEST_F(EndToEndTest, CopyInOneProcessThenPasteInAnotherCarriesTheFourSettings)
+{
+	std::string p = scratch.make_folder("P"), q = scratch.make_folder("Q");
+	program_result copied = run_program({"tracker-host", "KeswoldCopy", a});
+	EXPECT_EQ(copied.status, 0) << copied.err;
+	EXPECT_EQ(copied.out.rfind("\nKeswoldCopy -- process_refs()\nmsg->FindRef()B_OK \n", 0), 0u)
+		<< copied.out;
+	program_result pasted = run_program({"tracker-host", "--window", a, "KeswoldPaste", p, q});
+	EXPECT_EQ(pasted.status, 0) << pasted.err;
+	EXPECT_NE(pasted.out.find("BMessage contains 2 refs.\nwindframe written: 16\n"),
+		std::string::npos)
+		<< pasted.out;
+	for (const std::string& folder : {p, q}) {
+		expect_holds_a(folder);
+		EXPECT_FALSE(get_raw_attribute(folder, "_trk/pinfo_le").present);
+		EXPECT_FALSE(get_raw_attribute(folder, "_trk/xtpinfo_le").present);
+	}
+	program_result listed = run_program({"listattr", "-l", p});
+	EXPECT_EQ(listed.status, 0);
+	EXPECT_NE(listed.out.find("RECT             16  _trk/windframe  "
+							  "BRect(l:120.0, t:80.0, r:860.0, b:620.0)\n"),
+		std::string::npos)
+		<< listed.out;
+}
+
+TEST_F(EndToEndTest, CutMovesTheSettingsThatAnotherProcessPastes)
+{
+	std::string b = scratch.make_folder("B"), c = scratch.make_folder("C");
+	put_raw_attribute(b, "_trk/windframe", B_RECT_TYPE, rect_bytes(1, 1, 2, 2));
+	EXPECT_EQ(run_program({"tracker-host", "KeswoldCut", a, b}).status, 0);
+	EXPECT_EQ(applied_left(a), 0);
+	EXPECT_EQ(applied_left(b), 0);
+	EXPECT_TRUE(get_raw_attribute(a, "_trk/pinfo_le").present);
+	EXPECT_EQ(run_program({"tracker-host", "KeswoldPaste", c}).status, 0);
+	expect_holds_a(c);
+}
+
+TEST_F(EndToEndTest, AnotherProgramsTextSurvivesCopyAndCut)
+{
+	ASSERT_EQ(run_program({"be-clipboard", "set-text", "keep me"}).status, 0);
+	for (const char* addon : {"KeswoldCopy", "KeswoldCut"}) {
+		ASSERT_EQ(run_program({"tracker-host", addon, a}).status, 0);
+		BMessage data = clipboard_snapshot();
+		const void* text;
+		ssize_t size;
+		ASSERT_EQ(data.FindData("text/plain", B_MIME_TYPE, &text, &size), B_OK) << addon;
+		EXPECT_EQ(bytes_of(text, size_t(size)), "keep me") << addon;
+		EXPECT_EQ(data.GetInfo("Tavernock-KeswoldCCP", NULL), B_OK) << addon;
+	}
+	program_result shown = run_program({"be-clipboard", "show"});
+	EXPECT_NE(shown.out.find("text/plain ('MIME', 1 item): \"keep me\""), std::string::npos)
+		<< shown.out;
+}
+
+TEST_F(EndToEndTest, WhileAnotherProgramHoldsTheClipboardTheAddOnsGiveUpAndChangeNothing)
+{
+	std::string p = scratch.make_folder("P");
+	ASSERT_EQ(run_program({"be-clipboard", "set-text", "before"}).status, 0);
+	clipboard_holder holder(60);
+	ASSERT_EQ(holder.first_line(), "locked");
+	setenv("BE_CLIPBOARD_LOCK_TIMEOUT_MS", "300", 1);
+
+	program_result copied = run_program({"tracker-host", "KeswoldCopy", a});
+	const std::string lock_ending = "Read bytes: 64\n\nCould not lock clipboard,\n"
+									"and thus could not copy folder attributes.\n\n";
+	ASSERT_GE(copied.out.size(), lock_ending.size());
+	EXPECT_EQ(copied.out.substr(copied.out.size() - lock_ending.size()), lock_ending)
+		<< copied.out;
+	program_result pasted = run_program({"tracker-host", "KeswoldPaste", p});
+	EXPECT_EQ(pasted.out, "\nKeswoldPaste -- process_refs()\nCould not lock clipboard.\n");
+	program_result cut = run_program({"tracker-host", "KeswoldCut", a, p});
+	EXPECT_NE(cut.out.find("Could not lock clipboard,\nand thus could not copy folder "
+						   "attributes.\n\n"),
+		std::string::npos)
+		<< cut.out;
+	EXPECT_TRUE(holder.still_running());
+	EXPECT_EQ(applied_left(a), 4);
+	EXPECT_TRUE(raw_xattr_names(p).empty());
+	for (const program_result* result : {&copied, &pasted, &cut})
+		EXPECT_EQ(result->status, 0);
+}
+
+TEST_F(EndToEndTest, ADamagedStoreIsKeptAndWarnedAboutOnce)
+{
+	const std::string damaged("HMSG\1\0\0\0garbage", 15);
+	std::ofstream(clipboard.store_path(), std::ios::binary) << damaged;
+	program_result copied = run_program({"tracker-host", "KeswoldCopy", a});
+	EXPECT_EQ(copied.status, 0);
+	EXPECT_EQ(std::count(copied.err.begin(), copied.err.end(), '\n'), 1) << copied.err;
+	EXPECT_NE(copied.err.find("damaged"), std::string::npos) << copied.err;
+	size_t kept = copied.err.find("system.clip.damaged-");
+	ASSERT_NE(kept, std::string::npos);
+	std::string kept_name = copied.err.substr(kept, copied.err.find(' ', kept) - kept);
+	EXPECT_EQ(read_file(clipboard.path() + "/" + kept_name), damaged);
+	EXPECT_EQ(clipboard_snapshot().GetInfo("Tavernock-KeswoldCCP", NULL), B_OK);
+}
+
+TEST_F(EndToEndTest, TrackerHostRefusesWhatIsNotAnAddOnWithStatusTwo)
+{
+	std::string text_file = scratch.make_file("notes.so", "just text");
+	const std::pair<std::string, std::string> cases[] = {
+		{"NoSuchAddOn", "cannot find the add-on NoSuchAddOn"},
+		{text_file, "cannot load " + text_file},
+		{KESWOLD_NO_PROCESS_REFS_MODULE, "has no process_refs"},
+	};
+	for (const auto& [addon, message] : cases) {
+		program_result result = run_program({"tracker-host", addon, a});
+		EXPECT_EQ(result.status, 2) << addon;
+		EXPECT_TRUE(result.out.empty()) << addon;
+		EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
+		EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+	}
+	program_result help = run_program({"tracker-host", "--help"});
+	EXPECT_EQ(help.status, 0);
+	EXPECT_NE(help.out.find("usage: tracker-host"), std::string::npos);
+}
+
+TEST_F(EndToEndTest, TrackerHostReadsALongSelectionFromAFileOrStandardInput)
+{
+	std::string p = scratch.make_folder("P"), q = scratch.make_folder("Q");
+	std::string r = scratch.make_folder("R with\nnewline");
+	ASSERT_EQ(run_program({"tracker-host", "KeswoldCopy", a}).status, 0);
+	program_result by_lines = run_program(
+		{"tracker-host", "KeswoldPaste", "--entries-from", "-"}, p + "\n" + q + "\n");
+	EXPECT_NE(by_lines.out.find("BMessage contains 2 refs.\n"), std::string::npos);
+	std::string list = scratch.make_file("list", p + '\0' + r + '\0');
+	program_result by_nul =
+		run_program({"tracker-host", "--entries-from", list, "-0", "KeswoldPaste", q});
+	EXPECT_NE(by_nul.out.find("BMessage contains 3 refs.\n"), std::string::npos) << by_nul.out;
+	for (const std::string& folder : {p, q, r})
+		expect_holds_a(folder);
+}
+
+TEST_F(EndToEndTest, AddattrWritesValuesAndRefusesBadOnesWithoutWriting)
+{
+	std::string folder = scratch.make_folder("hand");
+	EXPECT_EQ(run_program({"addattr", "-t", "rect", "_trk/windframe", "1,2,3.5,4", folder}).status,
+		0);
+	EXPECT_EQ(get_raw_attribute(folder, "_trk/windframe").bytes, rect_bytes(1, 2, 3.5, 4));
+	EXPECT_EQ(run_program({"addattr", "-t", "raw", "_trk/columns_le", "00ff10", folder}).status,
+		0);
+	EXPECT_EQ(get_raw_attribute(folder, "_trk/columns_le").bytes, std::string("\0\xff\x10", 3));
+
+	const std::vector<std::vector<std::string>> bad = {
+		{"-t", "rect", "bad", "1,2,3"},
+		{"-t", "rect", "bad", "1,2,3,x"},
+		{"-t", "int32", "bad", "12x"},
+		{"-t", "int32", "bad", "99999999999"},
+		{"-t", "raw", "bad", "abc"},
+		{"-t", "raw", "bad", "zz"},
+		{"-t", "raw", "bad", "@/no/such/file"},
+		{"-t", "float", "bad", "1"},
+	};
+	for (std::vector<std::string> args : bad) {
+		args.insert(args.begin(), "addattr");
+		args.push_back(folder);
+		program_result result = run_program(args);
+		EXPECT_EQ(result.status, 2) << args[3];
+		EXPECT_FALSE(result.err.empty()) << args[3];
+		EXPECT_FALSE(get_raw_attribute(folder, "bad").present) << args[3];
+	}
+}
+
+} // namespace
