@@ -5,6 +5,7 @@
 #include "UniqueFd.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -123,18 +125,11 @@ unique_fd open_clipboard_folder(const std::string& path)
 	return folder;
 }
 
-long milliseconds_since(const timespec& start)
-{
-	timespec now;
-	clock_gettime(CLOCK_MONOTONIC, &now);
-	return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
-}
-
 bool wait_for_lock(int fd, long timeout_ms, const std::string& lock_path)
 {
-	timespec start;
-	clock_gettime(CLOCK_MONOTONIC, &start);
-	long pause_ms = 1;
+	using std::chrono::milliseconds;
+	const auto deadline = std::chrono::steady_clock::now() + milliseconds(timeout_ms);
+	milliseconds pause(1);
 	for (;;) {
 		if (flock(fd, LOCK_EX | LOCK_NB) == 0)
 			return true;
@@ -144,16 +139,15 @@ bool wait_for_lock(int fd, long timeout_ms, const std::string& lock_path)
 			warn("cannot lock %s: %s", lock_path.c_str(), strerror(errno));
 			return false;
 		}
-		long waited = milliseconds_since(start);
-		if (waited >= timeout_ms) {
+		auto now = std::chrono::steady_clock::now();
+		if (now >= deadline) {
 			warn("%s is held by another program; gave up after %ld ms", lock_path.c_str(),
 				timeout_ms);
 			return false;
 		}
-		long pause = std::min(pause_ms, timeout_ms - waited);
-		timespec delay = {pause / 1000, (pause % 1000) * 1000000};
-		nanosleep(&delay, NULL);
-		pause_ms = std::min(pause_ms * 2, longest_lock_poll_ms);
+		std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause,
+			deadline - now));
+		pause = std::min(pause * 2, milliseconds(longest_lock_poll_ms));
 	}
 }
 
