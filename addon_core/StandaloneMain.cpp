@@ -1,0 +1,25 @@
+#include <Alert.h>
+#include <Application.h>
+
+#include <cstdio>
+
+#include "ApplicationDescription.h"
+
+// Started as a program, a deliverable does none of its add-on work: it shows who it is and
+// quits. Arguments and dropped files are ignored.
+int main(int /*argc*/, char** /*argv*/)
+{
+	printf("%s", this_application.banner);
+
+	new BApplication(this_application.signature);
+
+	std::string about = about_text(this_application);
+	BAlert* alert =
+		new BAlert(NULL, about.c_str(), "Oki", NULL, NULL, B_WIDTH_AS_USUAL, B_INFO_ALERT);
+	// Go() deletes the alert once its button is pressed.
+	alert->Go();
+
+	if (be_app != NULL)
+		delete be_app;
+	return 0;
+}

@@ -1,0 +1,16 @@
+#include <Application.h>
+
+BApplication* be_app = NULL;
+
+BApplication::BApplication(const char* signature) : signature_(signature != NULL ? signature : "")
+{
+	be_app = this;
+}
+
+BApplication::~BApplication()
+{
+	if (be_app == this)
+		be_app = NULL;
+}
+
+const char* BApplication::Signature() const { return signature_.c_str(); }

@@ -1,0 +1,303 @@
+#include <Resources.h>
+#include <AppFileInfo.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "TestSupport.h"
+
+using namespace test_support;
+
+namespace {
+
+struct deliverable {
+	const char* name;
+	const char* display_line;
+	const char* long_info;
+};
+
+const deliverable deliverables[] = {
+	{"KeswoldCopy", "Keswold Copy v001",
+		"Tracker add-on that copies the attributes of a folder to the clipboard."},
+	{"KeswoldPaste", "Keswold Paste v001",
+		"Tracker add-on that reads a set of attributes and values from the clipboard, put "
+		"there by KeswoldCut/Copy, and pastes them onto the folders you've selected."},
+	{"KeswoldCut", "Keswold Cut v001",
+		"Tracker add-on that cuts the attributes of a folder and pastes them to the "
+		"clipboard."},
+};
+
+std::string program(const std::string& name) { return std::string(KESWOLD_BIN_DIR) + "/" + name; }
+std::string module(const std::string& name)
+{
+	return std::string(KESWOLD_ADDON_DIR) + "/" + name + ".so";
+}
+
+std::string read_file(const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct run_result {
+	int status = -1;
+	std::string out;
+	std::string err;
+};
+
+// Runs a program in a session of its own, so that it has no controlling terminal.
+run_result run_without_terminal(const std::vector<std::string>& args)
+{
+	scratch_folder io;
+	std::string out_path = io.path() + "/out", err_path = io.path() + "/err";
+	fflush(stdout);
+	pid_t child = fork();
+	if (child == 0) {
+		setsid();
+		int in = open("/dev/null", O_RDONLY);
+		int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		dup2(in, 0);
+		dup2(out, 1);
+		dup2(err, 2);
+		std::vector<std::string> owned = args;
+		std::vector<char*> argv;
+		for (std::string& arg : owned)
+			argv.push_back(arg.data());
+		argv.push_back(NULL);
+		execv(argv[0], argv.data());
+		_exit(127);
+	}
+	int status = 0;
+	waitpid(child, &status, 0);
+	run_result result;
+	result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+	result.out = read_file(out_path);
+	result.err = read_file(err_path);
+	return result;
+}
+
+TEST(Standalone, WithoutATerminalEachProgramPrintsOnlyItsBannerAndEndsWithZero)
+{
+	for (const deliverable& item : deliverables) {
+		for (const std::vector<std::string>& extra :
+			{std::vector<std::string>{}, std::vector<std::string>{"--help", "/tmp", "file"}}) {
+			std::vector<std::string> args = {program(item.name)};
+			args.insert(args.end(), extra.begin(), extra.end());
+			run_result result = run_without_terminal(args);
+			EXPECT_EQ(result.status, 0) << item.name;
+			EXPECT_EQ(result.out, "\n" + std::string(item.name) + "-begin\n") << item.name;
+			EXPECT_EQ(result.err, "") << item.name;
+		}
+	}
+}
+
+// A program on a pseudo-terminal of its own, as if started from a shell.
+class terminal_session {
+public:
+	explicit terminal_session(const std::string& path)
+	{
+		struct winsize size = {24, 60, 0, 0};
+		if (openpty(&master_, &slave_, NULL, NULL, &size) != 0)
+			return;
+		tcgetattr(slave_, &before_);
+		fflush(stdout);
+		child_ = fork();
+		if (child_ == 0) {
+			setsid();
+			ioctl(slave_, TIOCSCTTY, 0);
+			dup2(slave_, 0);
+			dup2(slave_, 1);
+			dup2(slave_, 2);
+			close(master_);
+			execl(path.c_str(), path.c_str(), (char*)NULL);
+			_exit(127);
+		}
+	}
+	~terminal_session()
+	{
+		if (child_ > 0 && !ended_) {
+			kill(child_, SIGKILL);
+			waitpid(child_, NULL, 0);
+		}
+		close(master_);
+		close(slave_);
+	}
+
+	// Reads what the program shows until text appears; false if it does not within a
+	// generous while (a hang, not a matter of speed).
+	bool wait_for(const std::string& text)
+	{
+		auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+		while (shown_.find(text) == std::string::npos) {
+			struct pollfd ready = {master_, POLLIN, 0};
+			if (std::chrono::steady_clock::now() > give_up || poll(&ready, 1, 200) < 0)
+				return false;
+			char chunk[512];
+			if (ready.revents & POLLIN) {
+				ssize_t got = read(master_, chunk, sizeof(chunk));
+				if (got <= 0)
+					return false;
+				shown_.append(chunk, size_t(got));
+			}
+		}
+		return true;
+	}
+	void type(const std::string& keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), ssize_t(keys.size())); }
+	int wait_for_end()
+	{
+		int status = 0;
+		waitpid(child_, &status, 0);
+		ended_ = true;
+		return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+	}
+	struct termios settings() const
+	{
+		struct termios now;
+		tcgetattr(slave_, &now);
+		return now;
+	}
+	const struct termios& settings_before() const { return before_; }
+	const std::string& shown() const { return shown_; }
+
+private:
+	int master_ = -1;
+	int slave_ = -1;
+	pid_t child_ = -1;
+	bool ended_ = false;
+	struct termios before_ = {};
+	std::string shown_;
+};
+
+bool same_settings(const struct termios& a, const struct termios& b)
+{
+	return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+		   a.c_cflag == b.c_cflag;
+}
+
+TEST(Standalone, OnATerminalTheAboutAlertWaitsForEnterAndTheTerminalIsRestored)
+{
+	for (const deliverable& item : deliverables) {
+		terminal_session session(program(item.name));
+		ASSERT_TRUE(session.wait_for("[ Oki ]")) << item.name << ": " << session.shown();
+		EXPECT_NE(session.shown().find(std::string(item.name) + "-begin"), std::string::npos);
+		EXPECT_NE(session.shown().find(item.display_line), std::string::npos) << session.shown();
+		EXPECT_NE(session.shown().find("Tavernock"), std::string::npos) << session.shown();
+		EXPECT_FALSE(session.settings().c_lflag & ICANON) << "the alert reads single keys";
+		session.type("\r");
+		EXPECT_EQ(session.wait_for_end(), 0) << item.name;
+		EXPECT_TRUE(same_settings(session.settings(), session.settings_before())) << item.name;
+	}
+}
+
+TEST(Standalone, AnInterruptedAlertStillGivesTheTerminalBack)
+{
+	terminal_session session(program("KeswoldCopy"));
+	ASSERT_TRUE(session.wait_for("[ Oki ]")) << session.shown();
+	session.type("\x03");
+	EXPECT_EQ(session.wait_for_end(), 128 + SIGINT);
+	EXPECT_TRUE(same_settings(session.settings(), session.settings_before()));
+}
+
+std::string run_listres(const std::string& path, int* status)
+{
+	run_result result = run_without_terminal({program("listres"), path});
+	*status = result.status;
+	return result.out + result.err;
+}
+
+TEST(Resources, EveryProgramAndModuleCarriesItsSevenResources)
+{
+	std::vector<std::string> icons;
+	for (const deliverable& item : deliverables) {
+		for (const std::string& file : {program(item.name), module(item.name)}) {
+			int status;
+			std::string listed = run_listres(file, &status);
+			EXPECT_EQ(status, 0) << listed;
+			std::string name = item.name;
+			const std::string expected_lines[] = {
+				file + ": 7 resources\n",
+				"  'MSGG' 1 \"BEOS:FILE_TYPES\", 16 bytes\n"
+				"    an empty message (what 0x00000000, no fields)\n"
+				"  'ICON' 101 \"BEOS:L:STD_ICON\", 1024 bytes\n",
+				"  'MICN' 101 \"BEOS:M:STD_ICON\", 256 bytes\n",
+				"  'MIMS' 1 \"BEOS:APP_SIG\", " + std::to_string(29 + name.size()) +
+					" bytes\n    \"application/x-vnd.Tavernock-" + name + "\"\n"
+					"  'MIMS' 2 \"BEOS:TYPE\", 35 bytes\n"
+					"    \"application/x-vnd.Be-elfexecutable\"\n"
+					"  'APPV' 1 \"BEOS:APP_VERSION\", 680 bytes\n"
+					"    application version 0.0.1, development, internal 0\n"
+					"      short info: \"" + name + "\"\n"
+					"      long info: \"" + item.long_info + "\"\n"
+					"    system version 0.0.0, development, internal 0\n"
+					"      short info: \"\"\n"
+					"      long info: \"\"\n"
+					"  'APPF' 1 \"BEOS:APP_FLAGS\", 4 bytes\n"
+					"    B_SINGLE_LAUNCH (0x00000000)\n",
+			};
+			for (const std::string& expected : expected_lines)
+				EXPECT_NE(listed.find(expected), std::string::npos) << expected << "\n" << listed;
+			EXPECT_EQ(listed.substr(listed.size() - expected_lines[3].size()), expected_lines[3]);
+		}
+		BResources resources;
+		ASSERT_EQ(resources.SetTo(module(item.name).c_str()), B_OK);
+		size_t size = 0;
+		const void* large = resources.LoadResource(B_LARGE_ICON_TYPE, 101, &size);
+		ASSERT_NE(large, nullptr);
+		EXPECT_EQ(size, 1024u);
+		icons.push_back(bytes_of(large, size));
+		BResources of_program;
+		ASSERT_EQ(of_program.SetTo(program(item.name).c_str()), B_OK);
+		const void* same = of_program.LoadResource(B_LARGE_ICON_TYPE, 101, &size);
+		ASSERT_NE(same, nullptr);
+		EXPECT_EQ(bytes_of(same, size), icons.back());
+	}
+	EXPECT_NE(icons[0], icons[1]);
+	EXPECT_NE(icons[1], icons[2]);
+	EXPECT_NE(icons[0], icons[2]);
+}
+
+TEST(Resources, FilesWithoutOrWithDamagedResourcesAreReportedClearly)
+{
+	scratch_folder scratch;
+	std::string original = read_file(module("KeswoldCut"));
+	size_t magic = original.find("KRSC");
+	ASSERT_NE(magic, std::string::npos);
+
+	struct damage {
+		const char* what;
+		size_t offset;
+		std::string bytes;
+	};
+	const damage damages[] = {
+		{"a huge count", magic + 8, std::string("\xff\xff\xff\x7f", 4)},
+		{"a bad magic", magic, "XRSC"},
+		{"a resource longer than the section", magic + 12 + 12 + 15, std::string("\xff\xff\0\0", 4)},
+	};
+	for (const damage& item : damages) {
+		std::string damaged = original;
+		damaged.replace(item.offset, item.bytes.size(), item.bytes);
+		std::string path = scratch.make_file(std::string("damaged-") + std::to_string(&item - damages), damaged);
+		int status;
+		std::string listed = run_listres(path, &status);
+		EXPECT_EQ(status, 1) << item.what;
+		EXPECT_EQ(listed, "listres: " + path + ": its resources are damaged\n") << item.what;
+	}
+	int status;
+	std::string plain = scratch.make_file("text", "not a program");
+	EXPECT_EQ(run_listres(plain, &status), "listres: " + plain + ": it is not a program or add-on file\n");
+	EXPECT_EQ(status, 1);
+	std::string tool = program("listattr");
+	EXPECT_EQ(run_listres(tool, &status), "listres: " + tool + ": it has no resources\n");
+	EXPECT_EQ(status, 1);
+}
+
+} // namespace

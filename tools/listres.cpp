@@ -1,0 +1,207 @@
+// Lists the application resources of program and add-on files, each value decoded.
+
+#include <AppFileInfo.h>
+#include <Message.h>
+#include <Resources.h>
+#include <TypeConstants.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "ApplicationDescription.h"
+#include "StatusText.h"
+
+namespace {
+
+void print_usage(FILE* out)
+{
+	fprintf(out, "usage: listres FILE ...\n"
+				 "\n"
+				 "Lists every resource of each file: type code, id, name and size, then its\n"
+				 "value: strings as text, the launch flags by name, both version records, the\n"
+				 "file types message, and the icons drawn as text.\n"
+				 "Exit status: 0, or 1 when a file has no resources or damaged ones.\n");
+}
+
+std::string type_text(type_code type)
+{
+	char chars[4] = {char(type >> 24), char(type >> 16), char(type >> 8), char(type)};
+	for (char c : chars) {
+		if (!isprint((unsigned char)c)) {
+			char hex[16];
+			snprintf(hex, sizeof(hex), "0x%08x", type);
+			return hex;
+		}
+	}
+	return "'" + std::string(chars, 4) + "'";
+}
+
+std::string quoted(const char* text, size_t length)
+{
+	std::string out = "\"";
+	for (size_t i = 0; i < length; i++) {
+		unsigned char c = (unsigned char)text[i];
+		if (isprint(c) && c != '"' && c != '\\') {
+			out += char(c);
+		} else {
+			char escaped[8];
+			snprintf(escaped, sizeof(escaped), "\\x%02x", c);
+			out += escaped;
+		}
+	}
+	return out + "\"";
+}
+
+void print_string(const char* data, size_t size)
+{
+	if (size == 0 || data[size - 1] != '\0')
+		printf("    damaged: a string without its terminating NUL\n");
+	else
+		printf("    %s\n", quoted(data, size - 1).c_str());
+}
+
+void print_flags(const char* data, size_t size)
+{
+	uint32 flags;
+	if (size != sizeof(flags)) {
+		printf("    damaged: %zu bytes, not a 4-byte set of flags\n", size);
+		return;
+	}
+	memcpy(&flags, data, sizeof(flags));
+	const char* modes[] = {"B_SINGLE_LAUNCH", "B_MULTIPLE_LAUNCH", "B_EXCLUSIVE_LAUNCH",
+		"launch mode 3"};
+	std::string names = modes[flags & B_LAUNCH_MASK];
+	if (flags & B_BACKGROUND_APP)
+		names += " | B_BACKGROUND_APP";
+	if (flags & B_ARGV_ONLY)
+		names += " | B_ARGV_ONLY";
+	uint32 others = flags & ~uint32(B_LAUNCH_MASK | B_BACKGROUND_APP | B_ARGV_ONLY);
+	if (others != 0) {
+		char hex[32];
+		snprintf(hex, sizeof(hex), " | 0x%x", others);
+		names += hex;
+	}
+	printf("    %s (0x%08x)\n", names.c_str(), flags);
+}
+
+void print_versions(const char* data, size_t size)
+{
+	if (size != 2 * sizeof(version_info)) {
+		printf("    damaged: %zu bytes, not two version records of %zu bytes\n", size,
+			sizeof(version_info));
+		return;
+	}
+	const char* varieties[] = {"development", "alpha", "beta", "gamma", "golden master",
+		"final"};
+	const char* roles[] = {"application", "system"};
+	for (int i = 0; i < 2; i++) {
+		version_info record;
+		memcpy(&record, data + i * sizeof(version_info), sizeof(record));
+		const char* variety = record.variety < 6 ? varieties[record.variety] : "unknown variety";
+		printf("    %s version %u.%u.%u, %s, internal %u\n", roles[i], record.major,
+			record.middle, record.minor, variety, record.internal);
+		printf("      short info: %s\n",
+			quoted(record.short_info, strnlen(record.short_info, sizeof(record.short_info)))
+				.c_str());
+		printf("      long info: %s\n",
+			quoted(record.long_info, strnlen(record.long_info, sizeof(record.long_info)))
+				.c_str());
+	}
+}
+
+void print_icon(const char* data, size_t size, int32 side)
+{
+	if (size != size_t(side * side)) {
+		printf("    damaged: %zu bytes, not a %dx%d icon\n", size, int(side), int(side));
+		return;
+	}
+	for (int32 row = 0; row < side; row++) {
+		std::string line = "    ";
+		for (int32 column = 0; column < side; column++)
+			line += icon_symbol_for(uint8(data[row * side + column]));
+		printf("%s\n", line.c_str());
+	}
+}
+
+void print_message(const char* data, size_t size)
+{
+	BMessage message;
+	if (message.Unflatten(data, ssize_t(size)) != B_OK) {
+		printf("    damaged: not a message\n");
+	} else if (message.IsEmpty()) {
+		printf("    an empty message (what 0x%08x, no fields)\n", message.what);
+	} else {
+		fflush(stdout);
+		message.PrintToStream();
+	}
+}
+
+void print_bytes(const char* data, size_t size)
+{
+	printf("   ");
+	for (size_t i = 0; i < size && i < 32; i++)
+		printf(" %02x", (unsigned char)data[i]);
+	printf("%s\n", size > 32 ? " ..." : "");
+}
+
+bool list_resources(const char* path)
+{
+	BResources resources;
+	status_t status = resources.SetTo(path);
+	if (status != B_OK) {
+		const char* reason = status == B_NAME_NOT_FOUND ? "it has no resources"
+							 : status == B_BAD_DATA	 ? "its resources are damaged"
+							 : status == B_BAD_TYPE	 ? "it is not a program or add-on file"
+													 : status_text(status);
+		fprintf(stderr, "listres: %s: %s\n", path, reason);
+		return false;
+	}
+	int32 count = 0;
+	while (resources.GetResourceInfo(count, NULL, NULL, NULL, NULL))
+		count++;
+	printf("%s: %d resource%s\n", path, int(count), count == 1 ? "" : "s");
+	for (int32 index = 0; index < count; index++) {
+		type_code type;
+		int32 id;
+		const char* name;
+		size_t size;
+		resources.GetResourceInfo(index, &type, &id, &name, &size);
+		printf("  %s %d \"%s\", %zu bytes\n", type_text(type).c_str(), int(id), name, size);
+		const char* data = static_cast<const char*>(resources.LoadResource(type, id, &size));
+		if (type == B_MIME_STRING_TYPE || type == B_STRING_TYPE)
+			print_string(data, size);
+		else if (type == B_APP_FLAGS_TYPE)
+			print_flags(data, size);
+		else if (type == B_VERSION_INFO_TYPE)
+			print_versions(data, size);
+		else if (type == B_LARGE_ICON_TYPE)
+			print_icon(data, size, large_icon_side);
+		else if (type == B_MINI_ICON_TYPE)
+			print_icon(data, size, mini_icon_side);
+		else if (type == B_MESSAGE_TYPE)
+			print_message(data, size);
+		else
+			print_bytes(data, size);
+	}
+	return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+	if (argc < 2) {
+		print_usage(stderr);
+		return 2;
+	}
+	if (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0) {
+		print_usage(stdout);
+		return 0;
+	}
+	bool all_listed = true;
+	for (int arg = 1; arg < argc; arg++)
+		all_listed = list_resources(argv[arg]) && all_listed;
+	return all_listed ? 0 : 1;
+}
