@@ -29,8 +29,8 @@ captured_rows capture_view_attributes(BNode& folder_node, BMessage& attr_msg)
 		std::unique_ptr<char[]> buffer(new (std::nothrow) char[size_t(info.size)]);
 		ssize_t read = B_NO_MEMORY;
 		if (buffer)
-			read = folder_node.ReadAttr(attribute.attribute_name, attribute.node_type, 0,
-				buffer.get(), size_t(info.size));
+			read = folder_node.ReadAttr(
+				attribute.attribute_name, attribute.node_type, 0, buffer.get(), size_t(info.size));
 		if (read < 1) {
 			error_check(attribute.read_failure_label, status_t(read));
 			continue;
@@ -57,8 +57,8 @@ captured_rows capture_view_attributes(BNode& folder_node, BMessage& attr_msg)
 		else if (attribute.form == value_form::int32)
 			attr_msg.AddInt32(attribute.field_name, workspaces);
 		else
-			attr_msg.AddData(attribute.field_name, attribute.field_type, buffer.get(), read, true,
-				1);
+			attr_msg.AddData(
+				attribute.field_name, attribute.field_type, buffer.get(), read, true, 1);
 		captured.set(size_t(row));
 	}
 	return captured;

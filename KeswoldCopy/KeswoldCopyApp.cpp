@@ -4,6 +4,7 @@
 
 #include "ApplicationDescription.h"
 
+// clang-format off: one icon row a line
 const application_description this_application = {
 	"\nKeswoldCopy-begin\n",
 	"application/x-vnd.Tavernock-KeswoldCopy",
@@ -64,3 +65,4 @@ const application_description this_application = {
 		"................",
 	},
 };
+// clang-format on

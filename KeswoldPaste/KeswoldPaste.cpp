@@ -70,14 +70,14 @@ void process_refs(entry_ref /*dir_ref*/, BMessage* msg, void* /*reserved*/)
 		error_check(workspaces_row.find_failure_label, status);
 		return;
 	}
-	status = attr_msg.FindData(columns_row.field_name, columns_row.field_type, &columns_data,
-		&columns_size);
+	status = attr_msg.FindData(
+		columns_row.field_name, columns_row.field_type, &columns_data, &columns_size);
 	if (status != B_OK) {
 		error_check(columns_row.find_failure_label, status);
 		return;
 	}
-	status = attr_msg.FindData(viewstate_row.field_name, viewstate_row.field_type,
-		&viewstate_data, &viewstate_size);
+	status = attr_msg.FindData(
+		viewstate_row.field_name, viewstate_row.field_type, &viewstate_data, &viewstate_size);
 	if (status != B_OK) {
 		error_check(viewstate_row.find_failure_label, status);
 		return;
@@ -105,8 +105,8 @@ void process_refs(entry_ref /*dir_ref*/, BMessage* msg, void* /*reserved*/)
 			continue;
 		}
 
-		ssize_t written = node.WriteAttr(frame_row.attribute_name, frame_row.node_type, 0,
-			&windframe, sizeof(windframe));
+		ssize_t written = node.WriteAttr(
+			frame_row.attribute_name, frame_row.node_type, 0, &windframe, sizeof(windframe));
 		if (written == ssize_t(sizeof(windframe))) {
 			printf("windframe written: %d\n", int(sizeof(windframe)));
 		} else {
@@ -124,8 +124,8 @@ void process_refs(entry_ref /*dir_ref*/, BMessage* msg, void* /*reserved*/)
 			error_check("error-code: ", status_t(written));
 		}
 
-		written = node.WriteAttr(columns_row.attribute_name, columns_row.node_type, 0,
-			columns_data, size_t(columns_size));
+		written = node.WriteAttr(columns_row.attribute_name, columns_row.node_type, 0, columns_data,
+			size_t(columns_size));
 		if (written == columns_size) {
 			printf("columns_le written: %" B_PRIdSSIZE "\n", written);
 		} else {
@@ -139,8 +139,7 @@ void process_refs(entry_ref /*dir_ref*/, BMessage* msg, void* /*reserved*/)
 		if (written == viewstate_size) {
 			printf("viewstate_le written: %" B_PRIdSSIZE "\n", written);
 		} else {
-			printf("viewstate_le not saved. Written: %" B_PRIdSSIZE " Length: %" B_PRIdSSIZE
-				   "\n",
+			printf("viewstate_le not saved. Written: %" B_PRIdSSIZE " Length: %" B_PRIdSSIZE "\n",
 				written, viewstate_size);
 			error_check("error-code: ", status_t(written));
 		}

@@ -4,13 +4,15 @@
 
 #include "ApplicationDescription.h"
 
+// clang-format off: one icon row a line
 const application_description this_application = {
 	"\nKeswoldPaste-begin\n",
 	"application/x-vnd.Tavernock-KeswoldPaste",
 	"Keswold Paste v001",
 	B_SINGLE_LAUNCH,
 	{0, 0, 1, B_DEVELOPMENT_VERSION, 0, "KeswoldPaste",
-		"Tracker add-on that reads a set of attributes and values from the clipboard, put there by KeswoldCut/Copy, and pastes them onto the folders you've selected."},
+		"Tracker add-on that reads a set of attributes and values from the clipboard, put there by "
+		"KeswoldCut/Copy, and pastes them onto the folders you've selected."},
 	{
 		"................................",
 		"..............====..............",
@@ -64,3 +66,4 @@ const application_description this_application = {
 		"................",
 	},
 };
+// clang-format on

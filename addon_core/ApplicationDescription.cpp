@@ -5,10 +5,10 @@ const char executable_file_type[] = "application/x-vnd.Be-elfexecutable";
 std::string about_text(const application_description& application)
 {
 	return std::string(application.display_line) +
-		   "\n\n"
-		   "Made by Tavernock.\n"
-		   "Copies a folder's window frame, workspaces, columns and view\n"
-		   "state from one folder to others through the clipboard.";
+		"\n\n"
+		"Made by Tavernock.\n"
+		"Copies a folder's window frame, workspaces, columns and view\n"
+		"state from one folder to others through the clipboard.";
 }
 
 const icon_colour icon_legend[] = {

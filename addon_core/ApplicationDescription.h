@@ -7,7 +7,8 @@
 // What makes one deliverable itself when it is started as a program: its texts and the
 // application resources attached to its files. Each deliverable defines this_application
 // in a source file of its own.
-struct application_description {
+struct application_description
+{
 	const char* banner;
 	const char* signature;
 	const char* display_line;
@@ -26,7 +27,8 @@ extern const char executable_file_type[];
 // The display line, an empty line, then the maker's credits, with no line end at the end.
 std::string about_text(const application_description& application);
 
-struct icon_colour {
+struct icon_colour
+{
 	char symbol;
 	uint8 index;
 	const char* colour;

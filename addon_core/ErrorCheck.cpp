@@ -4,7 +4,8 @@
 
 namespace {
 
-struct status_name {
+struct status_name
+{
 	status_t status;
 	const char* text;
 };

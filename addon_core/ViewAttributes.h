@@ -9,7 +9,8 @@
 
 enum class value_form { rect, int32, raw };
 
-struct view_attribute {
+struct view_attribute
+{
 	const char* attribute_name;
 	type_code node_type;
 	value_form form;

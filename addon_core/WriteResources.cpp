@@ -52,17 +52,17 @@ int main(int argc, char** argv)
 	version_info versions[2] = {app.version, {}};
 
 	BResources resources;
-	resources.AddResource(B_MESSAGE_TYPE, 1, flat_types.data(), flat_types.size(),
-		"BEOS:FILE_TYPES");
+	resources.AddResource(
+		B_MESSAGE_TYPE, 1, flat_types.data(), flat_types.size(), "BEOS:FILE_TYPES");
 	resources.AddResource(B_LARGE_ICON_TYPE, 101, large.data(), large.size(), "BEOS:L:STD_ICON");
 	resources.AddResource(B_MINI_ICON_TYPE, 101, mini.data(), mini.size(), "BEOS:M:STD_ICON");
-	resources.AddResource(B_MIME_STRING_TYPE, 1, app.signature, strlen(app.signature) + 1,
-		"BEOS:APP_SIG");
-	resources.AddResource(B_MIME_STRING_TYPE, 2, executable_file_type,
-		strlen(executable_file_type) + 1, "BEOS:TYPE");
+	resources.AddResource(
+		B_MIME_STRING_TYPE, 1, app.signature, strlen(app.signature) + 1, "BEOS:APP_SIG");
+	resources.AddResource(
+		B_MIME_STRING_TYPE, 2, executable_file_type, strlen(executable_file_type) + 1, "BEOS:TYPE");
 	resources.AddResource(B_VERSION_INFO_TYPE, 1, versions, sizeof(versions), "BEOS:APP_VERSION");
-	resources.AddResource(B_APP_FLAGS_TYPE, 1, &app.app_flags, sizeof(app.app_flags),
-		"BEOS:APP_FLAGS");
+	resources.AddResource(
+		B_APP_FLAGS_TYPE, 1, &app.app_flags, sizeof(app.app_flags), "BEOS:APP_FLAGS");
 
 	std::vector<char> flat = resources.Flatten();
 	FILE* out = fopen(argv[1], "wb");

@@ -5,30 +5,55 @@
 const char* status_text(status_t status)
 {
 	switch (status) {
-	case B_OK: return "B_OK";
-	case B_ERROR: return "B_ERROR";
-	case B_NO_MEMORY: return "B_NO_MEMORY";
-	case B_IO_ERROR: return "B_IO_ERROR";
-	case B_PERMISSION_DENIED: return "B_PERMISSION_DENIED";
-	case B_BAD_INDEX: return "B_BAD_INDEX";
-	case B_BAD_TYPE: return "B_BAD_TYPE";
-	case B_BAD_VALUE: return "B_BAD_VALUE";
-	case B_NAME_NOT_FOUND: return "B_NAME_NOT_FOUND";
-	case B_TIMED_OUT: return "B_TIMED_OUT";
-	case B_NO_INIT: return "B_NO_INIT";
-	case B_BUSY: return "B_BUSY";
-	case B_NOT_ALLOWED: return "B_NOT_ALLOWED";
-	case B_BAD_DATA: return "B_BAD_DATA";
-	case B_NOT_SUPPORTED: return "B_NOT_SUPPORTED";
-	case B_FILE_ERROR: return "B_FILE_ERROR";
-	case B_FILE_EXISTS: return "B_FILE_EXISTS";
-	case B_ENTRY_NOT_FOUND: return "B_ENTRY_NOT_FOUND";
-	case B_NAME_TOO_LONG: return "B_NAME_TOO_LONG";
-	case B_NOT_A_DIRECTORY: return "B_NOT_A_DIRECTORY";
-	case B_DEVICE_FULL: return "B_DEVICE_FULL";
-	case B_READ_ONLY_DEVICE: return "B_READ_ONLY_DEVICE";
-	case B_IS_A_DIRECTORY: return "B_IS_A_DIRECTORY";
-	case B_LINK_LIMIT: return "B_LINK_LIMIT";
-	default: return "an unknown error";
+	case B_OK:
+		return "B_OK";
+	case B_ERROR:
+		return "B_ERROR";
+	case B_NO_MEMORY:
+		return "B_NO_MEMORY";
+	case B_IO_ERROR:
+		return "B_IO_ERROR";
+	case B_PERMISSION_DENIED:
+		return "B_PERMISSION_DENIED";
+	case B_BAD_INDEX:
+		return "B_BAD_INDEX";
+	case B_BAD_TYPE:
+		return "B_BAD_TYPE";
+	case B_BAD_VALUE:
+		return "B_BAD_VALUE";
+	case B_NAME_NOT_FOUND:
+		return "B_NAME_NOT_FOUND";
+	case B_TIMED_OUT:
+		return "B_TIMED_OUT";
+	case B_NO_INIT:
+		return "B_NO_INIT";
+	case B_BUSY:
+		return "B_BUSY";
+	case B_NOT_ALLOWED:
+		return "B_NOT_ALLOWED";
+	case B_BAD_DATA:
+		return "B_BAD_DATA";
+	case B_NOT_SUPPORTED:
+		return "B_NOT_SUPPORTED";
+	case B_FILE_ERROR:
+		return "B_FILE_ERROR";
+	case B_FILE_EXISTS:
+		return "B_FILE_EXISTS";
+	case B_ENTRY_NOT_FOUND:
+		return "B_ENTRY_NOT_FOUND";
+	case B_NAME_TOO_LONG:
+		return "B_NAME_TOO_LONG";
+	case B_NOT_A_DIRECTORY:
+		return "B_NOT_A_DIRECTORY";
+	case B_DEVICE_FULL:
+		return "B_DEVICE_FULL";
+	case B_READ_ONLY_DEVICE:
+		return "B_READ_ONLY_DEVICE";
+	case B_IS_A_DIRECTORY:
+		return "B_IS_A_DIRECTORY";
+	case B_LINK_LIMIT:
+		return "B_LINK_LIMIT";
+	default:
+		return "an unknown error";
 	}
 }

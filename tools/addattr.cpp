@@ -50,8 +50,8 @@ bool parse_rect(const std::string& text, std::string* bytes)
 		size_t end = text.find(',', start);
 		if ((i < 3) != (end != std::string::npos))
 			return false;
-		if (!parse_float(text.substr(start, end == std::string::npos ? end : end - start),
-				&sides[i]))
+		if (!parse_float(
+				text.substr(start, end == std::string::npos ? end : end - start), &sides[i]))
 			return false;
 		start = end + 1;
 	}
@@ -145,8 +145,8 @@ int main(int argc, char** argv)
 		bytes = text + '\0';
 		parsed = true;
 	} else {
-		fprintf(stderr, "addattr: unknown type %s (rect, int32, raw or string)\n",
-			type_name.c_str());
+		fprintf(
+			stderr, "addattr: unknown type %s (rect, int32, raw or string)\n", type_name.c_str());
 		return 2;
 	}
 	if (!parsed) {
@@ -163,8 +163,8 @@ int main(int argc, char** argv)
 	for (; arg < argc; arg++) {
 		BNode node(argv[arg]);
 		ssize_t written = node.InitCheck() == B_OK
-							  ? node.WriteAttr(name, type, 0, bytes.data(), bytes.size())
-							  : node.InitCheck();
+			? node.WriteAttr(name, type, 0, bytes.data(), bytes.size())
+			: node.InitCheck();
 		if (written != ssize_t(bytes.size())) {
 			fprintf(stderr, "addattr: %s: cannot write %s: %s\n", argv[arg], name,
 				written < 0 ? status_text(status_t(written)) : "short write");

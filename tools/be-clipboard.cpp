@@ -15,17 +15,18 @@ namespace {
 
 void print_usage(FILE* out)
 {
-	fprintf(out, "usage: be-clipboard show | set-text TEXT | clear | hold SECONDS\n"
-				 "\n"
-				 "  show           print the clipboard's message\n"
-				 "  set-text TEXT  put TEXT on the clipboard as text/plain, keeping the rest\n"
-				 "  clear          empty the clipboard\n"
-				 "  hold SECONDS   keep the clipboard locked for SECONDS seconds; prints\n"
-				 "                 \"locked\" once it holds the lock\n"
-				 "\n"
-				 "The clipboard lies in BE_CLIPBOARD_DIR, else $XDG_RUNTIME_DIR/be-clipboard,\n"
-				 "else /tmp/be-clipboard-<uid>. Exit status: 0 when done, 1 when the clipboard\n"
-				 "cannot be locked, read or stored, 2 for a usage error.\n");
+	fprintf(out,
+		"usage: be-clipboard show | set-text TEXT | clear | hold SECONDS\n"
+		"\n"
+		"  show           print the clipboard's message\n"
+		"  set-text TEXT  put TEXT on the clipboard as text/plain, keeping the rest\n"
+		"  clear          empty the clipboard\n"
+		"  hold SECONDS   keep the clipboard locked for SECONDS seconds; prints\n"
+		"                 \"locked\" once it holds the lock\n"
+		"\n"
+		"The clipboard lies in BE_CLIPBOARD_DIR, else $XDG_RUNTIME_DIR/be-clipboard,\n"
+		"else /tmp/be-clipboard-<uid>. Exit status: 0 when done, 1 when the clipboard\n"
+		"cannot be locked, read or stored, 2 for a usage error.\n");
 }
 
 int fail(const char* what)
@@ -84,8 +85,7 @@ int main(int argc, char** argv)
 			status = be_clipboard->Commit();
 		be_clipboard->Unlock();
 		if (status != B_OK) {
-			fprintf(stderr, "be-clipboard: cannot clear the clipboard: %s\n",
-				status_text(status));
+			fprintf(stderr, "be-clipboard: cannot clear the clipboard: %s\n", status_text(status));
 			return 1;
 		}
 		return 0;
@@ -95,8 +95,7 @@ int main(int argc, char** argv)
 		errno = 0;
 		long seconds = strtol(argv[2], &end, 10);
 		if (errno != 0 || *end != '\0' || end == argv[2] || seconds < 0 || seconds > 86400) {
-			fprintf(stderr, "be-clipboard: %s is not a number of seconds (0 to 86400)\n",
-				argv[2]);
+			fprintf(stderr, "be-clipboard: %s is not a number of seconds (0 to 86400)\n", argv[2]);
 			return 2;
 		}
 		if (!be_clipboard->Lock())

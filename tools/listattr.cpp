@@ -19,12 +19,13 @@ const size_t longest_hex = 32;
 
 void print_usage(FILE* out)
 {
-	fprintf(out, "usage: listattr [-l] PATH ...\n"
-				 "\n"
-				 "Lists each attribute of each node: its type code, its size in bytes and its\n"
-				 "name; with -l also its value (a rectangle or integer decoded, text as text,\n"
-				 "other bytes in hex, long values cut short with \"...\").\n"
-				 "Exit status: 0, or 1 when a node or an attribute could not be read.\n");
+	fprintf(out,
+		"usage: listattr [-l] PATH ...\n"
+		"\n"
+		"Lists each attribute of each node: its type code, its size in bytes and its\n"
+		"name; with -l also its value (a rectangle or integer decoded, text as text,\n"
+		"other bytes in hex, long values cut short with \"...\").\n"
+		"Exit status: 0, or 1 when a node or an attribute could not be read.\n");
 }
 
 std::string type_text(type_code type)
@@ -45,8 +46,8 @@ void print_value(type_code type, const std::vector<char>& value)
 	if (type == B_RECT_TYPE && value.size() == sizeof(BRect)) {
 		BRect rect;
 		memcpy(&rect, value.data(), sizeof(rect));
-		printf("BRect(l:%.1f, t:%.1f, r:%.1f, b:%.1f)", rect.left, rect.top, rect.right,
-			rect.bottom);
+		printf(
+			"BRect(l:%.1f, t:%.1f, r:%.1f, b:%.1f)", rect.left, rect.top, rect.right, rect.bottom);
 	} else if (type == B_INT32_TYPE && value.size() == sizeof(int32)) {
 		int32 number;
 		memcpy(&number, value.data(), sizeof(number));
@@ -97,8 +98,7 @@ bool list_node(const char* path, bool with_values)
 			ssize_t read = node.ReadAttr(name, info.type, 0, value.data(), value.size());
 			if (read < 0) {
 				printf("\n");
-				fprintf(stderr, "listattr: %s: %s: %s\n", path, name,
-					status_text(status_t(read)));
+				fprintf(stderr, "listattr: %s: %s: %s\n", path, name, status_text(status_t(read)));
 				all_read = false;
 				continue;
 			}

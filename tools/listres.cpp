@@ -17,12 +17,13 @@ namespace {
 
 void print_usage(FILE* out)
 {
-	fprintf(out, "usage: listres FILE ...\n"
-				 "\n"
-				 "Lists every resource of each file: type code, id, name and size, then its\n"
-				 "value: strings as text, the launch flags by name, both version records, the\n"
-				 "file types message, and the icons drawn as text.\n"
-				 "Exit status: 0, or 1 when a file has no resources or damaged ones.\n");
+	fprintf(out,
+		"usage: listres FILE ...\n"
+		"\n"
+		"Lists every resource of each file: type code, id, name and size, then its\n"
+		"value: strings as text, the launch flags by name, both version records, the\n"
+		"file types message, and the icons drawn as text.\n"
+		"Exit status: 0, or 1 when a file has no resources or damaged ones.\n");
 }
 
 std::string type_text(type_code type)
@@ -70,8 +71,8 @@ void print_flags(const char* data, size_t size)
 		return;
 	}
 	memcpy(&flags, data, sizeof(flags));
-	const char* modes[] = {"B_SINGLE_LAUNCH", "B_MULTIPLE_LAUNCH", "B_EXCLUSIVE_LAUNCH",
-		"launch mode 3"};
+	const char* modes[] = {
+		"B_SINGLE_LAUNCH", "B_MULTIPLE_LAUNCH", "B_EXCLUSIVE_LAUNCH", "launch mode 3"};
 	std::string names = modes[flags & B_LAUNCH_MASK];
 	if (flags & B_BACKGROUND_APP)
 		names += " | B_BACKGROUND_APP";
@@ -93,21 +94,19 @@ void print_versions(const char* data, size_t size)
 			sizeof(version_info));
 		return;
 	}
-	const char* varieties[] = {"development", "alpha", "beta", "gamma", "golden master",
-		"final"};
+	const char* varieties[] = {"development", "alpha", "beta", "gamma", "golden master", "final"};
 	const char* roles[] = {"application", "system"};
 	for (int i = 0; i < 2; i++) {
 		version_info record;
 		memcpy(&record, data + i * sizeof(version_info), sizeof(record));
 		const char* variety = record.variety < 6 ? varieties[record.variety] : "unknown variety";
-		printf("    %s version %u.%u.%u, %s, internal %u\n", roles[i], record.major,
-			record.middle, record.minor, variety, record.internal);
+		printf("    %s version %u.%u.%u, %s, internal %u\n", roles[i], record.major, record.middle,
+			record.minor, variety, record.internal);
 		printf("      short info: %s\n",
 			quoted(record.short_info, strnlen(record.short_info, sizeof(record.short_info)))
 				.c_str());
 		printf("      long info: %s\n",
-			quoted(record.long_info, strnlen(record.long_info, sizeof(record.long_info)))
-				.c_str());
+			quoted(record.long_info, strnlen(record.long_info, sizeof(record.long_info))).c_str());
 	}
 }
 
@@ -152,9 +151,9 @@ bool list_resources(const char* path)
 	status_t status = resources.SetTo(path);
 	if (status != B_OK) {
 		const char* reason = status == B_NAME_NOT_FOUND ? "it has no resources"
-							 : status == B_BAD_DATA	 ? "its resources are damaged"
-							 : status == B_BAD_TYPE	 ? "it is not a program or add-on file"
-													 : status_text(status);
+			: status == B_BAD_DATA                      ? "its resources are damaged"
+			: status == B_BAD_TYPE                      ? "it is not a program or add-on file"
+														: status_text(status);
 		fprintf(stderr, "listres: %s: %s\n", path, reason);
 		return false;
 	}

@@ -109,8 +109,7 @@ bool read_entries(const std::string& source, bool nul_separated, std::vector<std
 	if (source != "-") {
 		file.open(source, std::ios::binary);
 		if (!file) {
-			fprintf(stderr, "tracker-host: cannot read %s: %s\n", source.c_str(),
-				strerror(errno));
+			fprintf(stderr, "tracker-host: cannot read %s: %s\n", source.c_str(), strerror(errno));
 			return false;
 		}
 		in = &file;
@@ -171,8 +170,8 @@ int main(int argc, char** argv)
 	entry_ref dir_ref;
 	status_t status = get_ref_for_path(window.c_str(), &dir_ref);
 	if (status != B_OK) {
-		fprintf(stderr, "tracker-host: no entry for the window's folder %s: %s\n",
-			window.c_str(), status_text(status));
+		fprintf(stderr, "tracker-host: no entry for the window's folder %s: %s\n", window.c_str(),
+			status_text(status));
 		return exit_usage;
 	}
 	BMessage msg(refs_received);
@@ -180,8 +179,8 @@ int main(int argc, char** argv)
 		entry_ref ref;
 		status = get_ref_for_path(path.c_str(), &ref);
 		if (status != B_OK) {
-			fprintf(stderr, "tracker-host: no entry for %s: %s\n", path.c_str(),
-				status_text(status));
+			fprintf(
+				stderr, "tracker-host: no entry for %s: %s\n", path.c_str(), status_text(status));
 			return exit_usage;
 		}
 		msg.AddRef("refs", &ref);
@@ -189,8 +188,9 @@ int main(int argc, char** argv)
 
 	std::string module;
 	if (!find_module(addon, &module)) {
-		fprintf(stderr, "tracker-host: cannot find the add-on %s in TRACKER_ADDON_PATH, the "
-						"installed add-on folder or %s\n",
+		fprintf(stderr,
+			"tracker-host: cannot find the add-on %s in TRACKER_ADDON_PATH, the "
+			"installed add-on folder or %s\n",
 			addon.c_str(), KESWOLD_BUILD_ADDON_DIR);
 		return exit_module;
 	}

@@ -22,7 +22,8 @@ enum alert_type {
 // A modal alert with a text and up to three buttons. Made with new; Go() shows it, waits for
 // a button, deletes the alert and returns the button's index. On the host the alert is
 // drawn on the controlling terminal; without one, Go() returns 0 at once.
-class BAlert {
+class BAlert
+{
 public:
 	BAlert(const char* title, const char* text, const char* button0Label,
 		const char* button1Label = NULL, const char* button2Label = NULL,

@@ -20,7 +20,8 @@ enum version_variety {
 };
 
 // One version record; the version resource holds two, the application's then the system's.
-struct version_info {
+struct version_info
+{
 	uint32 major;
 	uint32 middle;
 	uint32 minor;

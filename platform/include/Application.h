@@ -6,7 +6,8 @@
 
 // The program's application object. Making one makes it be_app; deleting it clears be_app.
 // On the host its message loop is never run.
-class BApplication {
+class BApplication
+{
 public:
 	explicit BApplication(const char* signature);
 	virtual ~BApplication();

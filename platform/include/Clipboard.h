@@ -10,7 +10,8 @@
 // object and loads what is stored; Data() is the message to read and change while it is
 // locked; Commit() stores it for everyone; Unlock() lets others in and drops uncommitted
 // changes.
-class BClipboard {
+class BClipboard
+{
 public:
 	explicit BClipboard(const char* name, bool transient = false);
 	~BClipboard();

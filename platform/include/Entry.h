@@ -6,7 +6,8 @@
 
 // Names one file-system entry, which need not exist. On the host an entry is named by its
 // absolute path, made absolute and normalised lexically, without touching the disk.
-struct entry_ref {
+struct entry_ref
+{
 	entry_ref() = default;
 
 	bool operator==(const entry_ref& other) const { return path == other.path; }
@@ -18,7 +19,8 @@ struct entry_ref {
 // Fills ref with the entry that path names, relative paths taken from the working folder.
 status_t get_ref_for_path(const char* path, entry_ref* ref);
 
-class BEntry : public BStatable {
+class BEntry : public BStatable
+{
 public:
 	BEntry();
 	explicit BEntry(const entry_ref* ref, bool traverse = false);

@@ -11,7 +11,8 @@
 struct entry_ref;
 
 // Named, typed fields in the order they were added, each holding one or more items.
-class BMessage {
+class BMessage
+{
 public:
 	uint32 what;
 
@@ -46,10 +47,9 @@ public:
 	status_t RemoveName(const char* name);
 
 	// data points into the message and stays valid while the message lives unchanged.
-	status_t FindData(const char* name, type_code type, const void** data,
-		ssize_t* numBytes) const;
-	status_t FindData(const char* name, type_code type, int32 index, const void** data,
-		ssize_t* numBytes) const;
+	status_t FindData(const char* name, type_code type, const void** data, ssize_t* numBytes) const;
+	status_t FindData(
+		const char* name, type_code type, int32 index, const void** data, ssize_t* numBytes) const;
 	status_t FindRect(const char* name, BRect* rect) const;
 	status_t FindRect(const char* name, int32 index, BRect* rect) const;
 	status_t FindInt32(const char* name, int32* value) const;
@@ -68,7 +68,8 @@ public:
 	status_t Unflatten(const char* flatBuffer, ssize_t size);
 
 private:
-	struct field {
+	struct field
+	{
 		std::string name;
 		type_code type;
 		bool fixed_size;
@@ -77,8 +78,8 @@ private:
 
 	const field* find_field(const char* name) const;
 	field* find_field(const char* name);
-	status_t find_item(const char* name, type_code type, int32 index,
-		const std::vector<char>** item) const;
+	status_t find_item(
+		const char* name, type_code type, int32 index, const std::vector<char>** item) const;
 	void print_fields(int depth) const;
 
 	std::vector<field> fields_;

@@ -10,7 +10,8 @@ struct entry_ref;
 
 // A file-system node and its attributes. On the host a node is opened through the entry
 // that names it, following a symbolic link, and its attributes are extended attributes.
-class BNode : public BStatable {
+class BNode : public BStatable
+{
 public:
 	BNode();
 	explicit BNode(const entry_ref* ref);
@@ -30,8 +31,8 @@ public:
 	// The bytes read or written, or a negative status. A write at offset 0 makes the bytes
 	// given, with the type given, the attribute's whole value.
 	ssize_t ReadAttr(const char* name, type_code type, off_t offset, void* buffer, size_t length);
-	ssize_t WriteAttr(const char* name, type_code type, off_t offset, const void* buffer,
-		size_t length);
+	ssize_t WriteAttr(
+		const char* name, type_code type, off_t offset, const void* buffer, size_t length);
 	status_t RemoveAttr(const char* name);
 	status_t GetAttrInfo(const char* name, attr_info* info);
 

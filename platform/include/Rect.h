@@ -3,7 +3,8 @@
 
 #include <SupportDefs.h>
 
-class BRect {
+class BRect
+{
 public:
 	float left;
 	float top;
@@ -17,7 +18,7 @@ public:
 	bool operator==(const BRect& other) const
 	{
 		return left == other.left && top == other.top && right == other.right &&
-			   bottom == other.bottom;
+			bottom == other.bottom;
 	}
 	bool operator!=(const BRect& other) const { return !(*this == other); }
 

@@ -8,7 +8,8 @@
 // The resources attached to a program or add-on file: typed, numbered, named blocks of
 // bytes. On the host they lie in the file's ELF section ".rsrc", in a format of the host's
 // own that is checked whole when it is read.
-class BResources {
+class BResources
+{
 public:
 	BResources();
 	~BResources();
@@ -22,8 +23,8 @@ public:
 	bool GetResourceInfo(int32 byIndex, type_code* typeFound, int32* idFound,
 		const char** nameFound, size_t* lengthFound) const;
 	const void* LoadResource(type_code type, int32 id, size_t* outSize) const;
-	status_t AddResource(type_code type, int32 id, const void* data, size_t length,
-		const char* name = NULL);
+	status_t AddResource(
+		type_code type, int32 id, const void* data, size_t length, const char* name = NULL);
 
 	// The resources in the form that the build puts into a file's ".rsrc" section, and
 	// back.
@@ -31,7 +32,8 @@ public:
 	status_t Unflatten(const char* data, size_t size);
 
 private:
-	struct resource {
+	struct resource
+	{
 		type_code type;
 		int32 id;
 		std::string name;

@@ -4,7 +4,8 @@
 #include <SupportDefs.h>
 #include <sys/stat.h>
 
-class BStatable {
+class BStatable
+{
 public:
 	virtual ~BStatable();
 

@@ -3,7 +3,8 @@
 
 #include <SupportDefs.h>
 
-struct attr_info {
+struct attr_info
+{
 	type_code type;
 	off_t size;
 };

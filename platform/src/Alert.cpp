@@ -190,8 +190,7 @@ int32 BAlert::run_on_terminal(int terminal)
 			// first button.
 			struct pollfd more = {terminal, POLLIN, 0};
 			char sequence[2];
-			if (poll(&more, 1, 50) > 0 && read(terminal, sequence, 2) == 2 &&
-				sequence[0] == '[') {
+			if (poll(&more, 1, 50) > 0 && read(terminal, sequence, 2) == 2 && sequence[0] == '[') {
 				int32 count = int32(buttons_.size());
 				if (sequence[1] == 'C')
 					focused = (focused + 1) % count;

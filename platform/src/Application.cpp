@@ -13,4 +13,7 @@ BApplication::~BApplication()
 		be_app = NULL;
 }
 
-const char* BApplication::Signature() const { return signature_.c_str(); }
+const char* BApplication::Signature() const
+{
+	return signature_.c_str();
+}

@@ -97,8 +97,8 @@ unique_fd open_clipboard_folder(const std::string& path)
 	if (!folder.valid()) {
 		int error = errno;
 		struct stat st;
-		if (error == ELOOP || (error == ENOTDIR && lstat(path.c_str(), &st) == 0 &&
-								  S_ISLNK(st.st_mode)))
+		if (error == ELOOP ||
+			(error == ENOTDIR && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)))
 			warn("refusing the clipboard folder %s: it is a symbolic link", path.c_str());
 		else if (error == ENOTDIR)
 			warn("refusing the clipboard folder %s: it is not a folder", path.c_str());
@@ -145,8 +145,8 @@ bool wait_for_lock(int fd, long timeout_ms, const std::string& lock_path)
 				timeout_ms);
 			return false;
 		}
-		std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause,
-			deadline - now));
+		std::this_thread::sleep_for(
+			std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
 		pause = std::min(pause * 2, milliseconds(longest_lock_poll_ms));
 	}
 }
@@ -195,9 +195,9 @@ bool keep_aside(int folder, const std::string& store_name, std::string* kept_nam
 	strftime(stamp, sizeof(stamp), "%Y%m%d-%H%M%S", &local);
 	for (int attempt = 0; attempt < 100; attempt++) {
 		*kept_name = store_name + ".damaged-" + stamp + "-" + std::to_string(getpid()) +
-					 (attempt == 0 ? "" : "-" + std::to_string(attempt));
-		if (renameat2(folder, store_name.c_str(), folder, kept_name->c_str(),
-				RENAME_NOREPLACE) == 0)
+			(attempt == 0 ? "" : "-" + std::to_string(attempt));
+		if (renameat2(folder, store_name.c_str(), folder, kept_name->c_str(), RENAME_NOREPLACE) ==
+			0)
 			return true;
 		if (errno == EINVAL || errno == ENOSYS) {
 			// No RENAME_NOREPLACE on this file system: a hard link refuses to replace too.
@@ -214,7 +214,8 @@ bool keep_aside(int folder, const std::string& store_name, std::string* kept_nam
 
 } // namespace
 
-struct BClipboard::store {
+struct BClipboard::store
+{
 	std::string folder_path;
 	unique_fd folder;
 	unique_fd lock;
@@ -231,9 +232,15 @@ BClipboard::BClipboard(const char* name, bool /*transient*/)
 
 BClipboard::~BClipboard() = default;
 
-const char* BClipboard::Name() const { return name_.c_str(); }
+const char* BClipboard::Name() const
+{
+	return name_.c_str();
+}
 
-bool BClipboard::IsLocked() const { return lock_count_ > 0; }
+bool BClipboard::IsLocked() const
+{
+	return lock_count_ > 0;
+}
 
 bool BClipboard::Lock()
 {
@@ -257,8 +264,8 @@ bool BClipboard::Lock()
 		return false;
 
 	std::string lock_name = name_ + ".lock";
-	opened->lock.reset(openat(opened->folder.get(), lock_name.c_str(),
-		O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+	opened->lock.reset(openat(
+		opened->folder.get(), lock_name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
 	if (!opened->lock.valid()) {
 		warn("cannot open %s: %s", opened->path_of(lock_name).c_str(), strerror(errno));
 		return false;
@@ -268,8 +275,8 @@ bool BClipboard::Lock()
 
 	std::string store_name = name_ + ".clip";
 	std::string store_path = opened->path_of(store_name);
-	unique_fd stored(openat(opened->folder.get(), store_name.c_str(),
-		O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+	unique_fd stored(openat(
+		opened->folder.get(), store_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
 	std::vector<char> bytes;
 	struct stat st;
 	if (!stored.valid()) {
@@ -354,8 +361,8 @@ status_t BClipboard::Commit()
 	int folder = store_->folder.get();
 	std::string store_name = name_ + ".clip";
 	std::string new_name = store_name + ".new";
-	unique_fd out(openat(folder, new_name.c_str(),
-		O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+	unique_fd out(openat(
+		folder, new_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
 	if (!out.valid())
 		return status_from_errno(errno);
 	bool written = write_whole(out.get(), flat.data(), flat.size()) && fsync(out.get()) == 0;

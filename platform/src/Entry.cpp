@@ -74,13 +74,22 @@ status_t get_ref_for_path(const char* path, entry_ref* ref)
 
 BEntry::BEntry() : status_(B_NO_INIT) {}
 
-BEntry::BEntry(const entry_ref* ref, bool traverse) : status_(B_NO_INIT) { SetTo(ref, traverse); }
+BEntry::BEntry(const entry_ref* ref, bool traverse) : status_(B_NO_INIT)
+{
+	SetTo(ref, traverse);
+}
 
-BEntry::BEntry(const char* path, bool traverse) : status_(B_NO_INIT) { SetTo(path, traverse); }
+BEntry::BEntry(const char* path, bool traverse) : status_(B_NO_INIT)
+{
+	SetTo(path, traverse);
+}
 
 BEntry::~BEntry() = default;
 
-status_t BEntry::InitCheck() const { return status_; }
+status_t BEntry::InitCheck() const
+{
+	return status_;
+}
 
 status_t BEntry::SetTo(const char* path, bool traverse)
 {

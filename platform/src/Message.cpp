@@ -23,7 +23,8 @@ const int max_print_depth = 4;
 const size_t print_preview_bytes = 16;
 const size_t print_preview_chars = 64;
 
-class flat_writer {
+class flat_writer
+{
 public:
 	explicit flat_writer(char* out) : out_(out) {}
 	void u32(uint32 value)
@@ -42,7 +43,8 @@ private:
 	char* out_;
 };
 
-class flat_reader {
+class flat_reader
+{
 public:
 	flat_reader(const char* data, size_t size) : data_(data), left_(size) {}
 	bool u32(uint32* value)
@@ -96,7 +98,8 @@ bool type_is_fixed_size_of(type_code type, size_t* size)
 void print_type_code(uint32 code)
 {
 	char chars[4] = {char(code >> 24), char(code >> 16), char(code >> 8), char(code)};
-	bool printable = std::all_of(chars, chars + 4, [](char c) { return isprint((unsigned char)c); });
+	bool printable =
+		std::all_of(chars, chars + 4, [](char c) { return isprint((unsigned char)c); });
 	if (printable)
 		printf("'%.4s'", chars);
 	else
@@ -210,7 +213,10 @@ int32 BMessage::CountNames(type_code type) const
 		[type](const field& f) { return type == B_ANY_TYPE || f.type == type; }));
 }
 
-bool BMessage::IsEmpty() const { return fields_.empty(); }
+bool BMessage::IsEmpty() const
+{
+	return fields_.empty();
+}
 
 status_t BMessage::MakeEmpty()
 {
@@ -304,8 +310,8 @@ status_t BMessage::RemoveName(const char* name)
 	return B_OK;
 }
 
-status_t BMessage::find_item(const char* name, type_code type, int32 index,
-	const std::vector<char>** item) const
+status_t BMessage::find_item(
+	const char* name, type_code type, int32 index, const std::vector<char>** item) const
 {
 	const field* found = find_field(name);
 	if (found == NULL)
@@ -318,14 +324,14 @@ status_t BMessage::find_item(const char* name, type_code type, int32 index,
 	return B_OK;
 }
 
-status_t BMessage::FindData(const char* name, type_code type, const void** data,
-	ssize_t* numBytes) const
+status_t BMessage::FindData(
+	const char* name, type_code type, const void** data, ssize_t* numBytes) const
 {
 	return FindData(name, type, 0, data, numBytes);
 }
 
-status_t BMessage::FindData(const char* name, type_code type, int32 index, const void** data,
-	ssize_t* numBytes) const
+status_t BMessage::FindData(
+	const char* name, type_code type, int32 index, const void** data, ssize_t* numBytes) const
 {
 	if (data == NULL || numBytes == NULL)
 		return B_BAD_VALUE;
@@ -338,7 +344,10 @@ status_t BMessage::FindData(const char* name, type_code type, int32 index, const
 	return B_OK;
 }
 
-status_t BMessage::FindRect(const char* name, BRect* rect) const { return FindRect(name, 0, rect); }
+status_t BMessage::FindRect(const char* name, BRect* rect) const
+{
+	return FindRect(name, 0, rect);
+}
 
 status_t BMessage::FindRect(const char* name, int32 index, BRect* rect) const
 {
@@ -386,7 +395,10 @@ status_t BMessage::FindString(const char* name, int32 index, const char** string
 	return B_OK;
 }
 
-status_t BMessage::FindRef(const char* name, entry_ref* ref) const { return FindRef(name, 0, ref); }
+status_t BMessage::FindRef(const char* name, entry_ref* ref) const
+{
+	return FindRef(name, 0, ref);
+}
 
 status_t BMessage::FindRef(const char* name, int32 index, entry_ref* ref) const
 {
@@ -458,8 +470,7 @@ status_t BMessage::Unflatten(const char* flatBuffer, ssize_t size)
 	uint32 version, command, field_count;
 	if (!in.bytes(sizeof(flat_magic), &magic) || memcmp(magic, flat_magic, sizeof(flat_magic)))
 		return B_BAD_DATA;
-	if (!in.u32(&version) || version != flat_version || !in.u32(&command) ||
-		!in.u32(&field_count))
+	if (!in.u32(&version) || version != flat_version || !in.u32(&command) || !in.u32(&field_count))
 		return B_BAD_DATA;
 
 	std::vector<field> fields;
@@ -499,7 +510,10 @@ status_t BMessage::Unflatten(const char* flatBuffer, ssize_t size)
 	return B_OK;
 }
 
-void BMessage::PrintToStream() const { print_fields(0); }
+void BMessage::PrintToStream() const
+{
+	print_fields(0);
+}
 
 void BMessage::print_fields(int depth) const
 {
@@ -533,7 +547,7 @@ void BMessage::print_fields(int depth) const
 				memcpy(&value, item.data(), sizeof(value));
 				printf("%" B_PRId32 " (0x%08" PRIx32 ")", value, uint32(value));
 			} else if (f.type == B_STRING_TYPE || f.type == B_MIME_TYPE ||
-					   f.type == B_MIME_STRING_TYPE) {
+				f.type == B_MIME_STRING_TYPE) {
 				size_t length = item.size();
 				if (length > 0 && item.back() == '\0')
 					length--;

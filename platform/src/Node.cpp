@@ -24,13 +24,25 @@ bool valid_attribute_name(const char* name)
 
 BNode::BNode() : fd_(-1), status_(B_NO_INIT), next_attr_name_(0), attr_names_loaded_(false) {}
 
-BNode::BNode(const entry_ref* ref) : BNode() { SetTo(ref); }
+BNode::BNode(const entry_ref* ref) : BNode()
+{
+	SetTo(ref);
+}
 
-BNode::BNode(const char* path) : BNode() { SetTo(path); }
+BNode::BNode(const char* path) : BNode()
+{
+	SetTo(path);
+}
 
-BNode::~BNode() { Unset(); }
+BNode::~BNode()
+{
+	Unset();
+}
 
-status_t BNode::InitCheck() const { return status_; }
+status_t BNode::InitCheck() const
+{
+	return status_;
+}
 
 status_t BNode::SetTo(const char* path)
 {
@@ -92,8 +104,8 @@ status_t BNode::GetAttrInfo(const char* name, attr_info* info)
 	return B_OK;
 }
 
-ssize_t BNode::ReadAttr(const char* name, type_code /*type*/, off_t offset, void* buffer,
-	size_t length)
+ssize_t BNode::ReadAttr(
+	const char* name, type_code /*type*/, off_t offset, void* buffer, size_t length)
 {
 	if (status_ != B_OK)
 		return B_FILE_ERROR;
@@ -114,8 +126,8 @@ ssize_t BNode::ReadAttr(const char* name, type_code /*type*/, off_t offset, void
 	return ssize_t(count);
 }
 
-ssize_t BNode::WriteAttr(const char* name, type_code type, off_t offset, const void* buffer,
-	size_t length)
+ssize_t BNode::WriteAttr(
+	const char* name, type_code type, off_t offset, const void* buffer, size_t length)
 {
 	if (status_ != B_OK)
 		return B_FILE_ERROR;

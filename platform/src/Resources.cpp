@@ -63,8 +63,7 @@ bool read_file(const char* path, std::vector<char>* bytes, status_t* status)
 }
 
 // The bytes of the named section of a 64-bit ELF file, every offset checked.
-status_t find_section(const std::vector<char>& file, const char* name, size_t* offset,
-	size_t* size)
+status_t find_section(const std::vector<char>& file, const char* name, size_t* offset, size_t* size)
 {
 	Elf64_Ehdr header;
 	if (file.size() < sizeof(header) || memcmp(file.data(), ELFMAG, SELFMAG) != 0)
@@ -108,7 +107,10 @@ BResources::BResources() : status_(B_OK) {}
 
 BResources::~BResources() = default;
 
-status_t BResources::InitCheck() const { return status_; }
+status_t BResources::InitCheck() const
+{
+	return status_;
+}
 
 status_t BResources::SetTo(const char* path)
 {
@@ -155,16 +157,16 @@ const void* BResources::LoadResource(type_code type, int32 id, size_t* outSize) 
 	return NULL;
 }
 
-status_t BResources::AddResource(type_code type, int32 id, const void* data, size_t length,
-	const char* name)
+status_t BResources::AddResource(
+	type_code type, int32 id, const void* data, size_t length, const char* name)
 {
 	if ((data == NULL && length > 0) || length > UINT32_MAX)
 		return B_BAD_VALUE;
 	if (LoadResource(type, id, NULL) != NULL)
 		return B_FILE_EXISTS;
 	const char* bytes = static_cast<const char*>(data);
-	resources_.push_back(resource{type, id, name != NULL ? name : "",
-		std::vector<char>(bytes, bytes + length)});
+	resources_.push_back(
+		resource{type, id, name != NULL ? name : "", std::vector<char>(bytes, bytes + length)});
 	return B_OK;
 }
 
@@ -207,7 +209,8 @@ status_t BResources::Unflatten(const char* data, size_t size)
 		size -= name_length;
 		if (!take_u32(&data, &size, &data_length) || data_length > size)
 			return B_BAD_DATA;
-		parsed.push_back(resource{type, int32(id), name, std::vector<char>(data, data + data_length)});
+		parsed.push_back(
+			resource{type, int32(id), name, std::vector<char>(data, data + data_length)});
 		data += data_length;
 		size -= data_length;
 	}

@@ -5,7 +5,8 @@
 #include <utility>
 
 // Owns one file descriptor and closes it when it goes.
-class unique_fd {
+class unique_fd
+{
 public:
 	unique_fd() = default;
 	explicit unique_fd(int fd) : fd_(fd) {}

@@ -3,7 +3,8 @@
 #include <Errors.h>
 
 namespace {
-struct fault_settings {
+struct fault_settings
+{
 	bool lock_fails = false;
 	bool data_is_null = false;
 	status_t add_message_status = B_OK;
@@ -19,18 +20,51 @@ fault_settings& settings()
 } // namespace
 
 namespace host_faults {
-void fail_clipboard_lock(bool fail) { settings().lock_fails = fail; }
-void make_clipboard_data_null(bool null_data) { settings().data_is_null = null_data; }
-void fail_add_message(status_t status) { settings().add_message_status = status; }
-void fail_clipboard_commit(status_t status) { settings().commit_status = status; }
-void limit_attribute_writes(ssize_t max_bytes) { settings().attribute_write_limit = max_bytes; }
-void reset() { settings() = fault_settings(); }
+void fail_clipboard_lock(bool fail)
+{
+	settings().lock_fails = fail;
+}
+void make_clipboard_data_null(bool null_data)
+{
+	settings().data_is_null = null_data;
+}
+void fail_add_message(status_t status)
+{
+	settings().add_message_status = status;
+}
+void fail_clipboard_commit(status_t status)
+{
+	settings().commit_status = status;
+}
+void limit_attribute_writes(ssize_t max_bytes)
+{
+	settings().attribute_write_limit = max_bytes;
+}
+void reset()
+{
+	settings() = fault_settings();
+}
 
 namespace seam {
-bool lock_fails() { return settings().lock_fails; }
-bool data_is_null() { return settings().data_is_null; }
-status_t add_message_status() { return settings().add_message_status; }
-status_t commit_status() { return settings().commit_status; }
-ssize_t attribute_write_limit() { return settings().attribute_write_limit; }
+bool lock_fails()
+{
+	return settings().lock_fails;
+}
+bool data_is_null()
+{
+	return settings().data_is_null;
+}
+status_t add_message_status()
+{
+	return settings().add_message_status;
+}
+status_t commit_status()
+{
+	return settings().commit_status;
+}
+ssize_t attribute_write_limit()
+{
+	return settings().attribute_write_limit;
+}
 } // namespace seam
 } // namespace host_faults

@@ -10,16 +10,17 @@
 
 // A scratch tree with a private clipboard, and a source folder that holds the six view
 // attributes with values of realistic sizes.
-class AddonTest : public ::testing::Test {
+class AddonTest : public ::testing::Test
+{
 protected:
 	void TearDown() override { host_faults::reset(); }
 
-	static void put_view_attributes(const std::string& folder, float left, int32 workspaces,
-		unsigned char seed)
+	static void put_view_attributes(
+		const std::string& folder, float left, int32 workspaces, unsigned char seed)
 	{
 		using namespace test_support;
-		put_raw_attribute(folder, "_trk/windframe", B_RECT_TYPE,
-			rect_bytes(left, 20, left + 600, 420));
+		put_raw_attribute(
+			folder, "_trk/windframe", B_RECT_TYPE, rect_bytes(left, 20, left + 600, 420));
 		put_raw_attribute(folder, "_trk/windwkspc", B_INT32_TYPE, int32_bytes(workspaces));
 		put_raw_attribute(folder, "_trk/columns_le", B_RAW_TYPE, pattern_bytes(148, seed));
 		put_raw_attribute(folder, "_trk/viewstate_le", B_RAW_TYPE, pattern_bytes(37, seed + 1));

@@ -10,7 +10,8 @@ const char* const copy_header = "\nKeswoldCopy -- process_refs()\n"
 								"msg->FindRef()B_OK \n"
 								"folder_node.SetTo()B_OK \n";
 
-class CopyTest : public AddonTest {
+class CopyTest : public AddonTest
+{
 protected:
 	void SetUp() override { put_view_attributes(source, 10, 1, 1); }
 
@@ -34,10 +35,10 @@ TEST_F(CopyTest, CapturesTheSixAttributesOfTheFirstSelectedFolderInOrder)
 
 		BMessage bundle = bundle_on_clipboard();
 		EXPECT_EQ(bundle.what, 0u);
-		const char* names[] = {"windframe", "windwkspc", "columns_le", "viewstate_le",
-			"pinfo_le", "xtpinfo_le"};
-		const type_code types[] = {B_RECT_TYPE, B_INT32_TYPE, B_RAW_TYPE, B_RAW_TYPE, B_RAW_TYPE,
-			B_RAW_TYPE};
+		const char* names[] = {
+			"windframe", "windwkspc", "columns_le", "viewstate_le", "pinfo_le", "xtpinfo_le"};
+		const type_code types[] = {
+			B_RECT_TYPE, B_INT32_TYPE, B_RAW_TYPE, B_RAW_TYPE, B_RAW_TYPE, B_RAW_TYPE};
 		ASSERT_EQ(bundle.CountNames(B_ANY_TYPE), 6);
 		for (int32 i = 0; i < 6; i++) {
 			const char* name;
@@ -70,10 +71,10 @@ TEST_F(CopyTest, TheBundleIsReadByAnotherProcessAndTheSourceIsUnchanged)
 		const void* data;
 		ssize_t size;
 		return bundle.FindInt32("windwkspc", &workspaces) == B_OK && workspaces == 1 &&
-					   bundle.FindData("viewstate_le", B_RAW_TYPE, &data, &size) == B_OK &&
-					   bytes_of(data, size_t(size)) == pattern_bytes(37, 2)
-				   ? 0
-				   : 1;
+				bundle.FindData("viewstate_le", B_RAW_TYPE, &data, &size) == B_OK &&
+				bytes_of(data, size_t(size)) == pattern_bytes(37, 2)
+			? 0
+			: 1;
 	});
 	EXPECT_EQ(read, 0);
 	EXPECT_EQ(raw_xattr_names(source), before);
@@ -88,7 +89,7 @@ TEST_F(CopyTest, AFolderWithoutTheAttributesGivesTwoReportsPerRowAndAnEmptyBundl
 	for (const char* name :
 		{"windframe", "windwkspc", "columns_le", "viewstate_le", "pinfo_le", "xtpinfo_le"})
 		rows += std::string("GetAttrInfo() B_ENTRY_NOT_FOUND \nCould not read ") + name +
-				" attribute B_ENTRY_NOT_FOUND \n";
+			" attribute B_ENTRY_NOT_FOUND \n";
 	EXPECT_EQ(copy_selection({bare}), std::string(copy_header) + rows + "\n");
 	BMessage bundle = bundle_on_clipboard();
 	EXPECT_EQ(bundle.what, 0u);
@@ -103,7 +104,7 @@ TEST_F(CopyTest, ASourceThatCannotBeOpenedPublishesAnEmptyBundle)
 	for (const char* name :
 		{"windframe", "windwkspc", "columns_le", "viewstate_le", "pinfo_le", "xtpinfo_le"})
 		rows += std::string("GetAttrInfo() B_FILE_ERROR \nCould not read ") + name +
-				" attribute B_FILE_ERROR \n";
+			" attribute B_FILE_ERROR \n";
 	EXPECT_EQ(copy.run(ref_for(source), &msg),
 		"\nKeswoldCopy -- process_refs()\nmsg->FindRef()B_OK \n"
 		"folder_node.SetTo()B_ENTRY_NOT_FOUND \n" +
@@ -138,7 +139,8 @@ TEST_F(CopyTest, OnlyTheFirstOfSeveralEntriesIsReadAndMsgIsUnchanged)
 	EXPECT_EQ(frame, BRect(10, 20, 610, 420));
 }
 
-struct frame_case {
+struct frame_case
+{
 	const char* what;
 	std::string stored;
 	const char* printed;
@@ -148,11 +150,13 @@ struct frame_case {
 TEST_F(CopyTest, AFrameOfAnotherLengthIsCarriedAsSixteenBytesFromWhatWasRead)
 {
 	const frame_case cases[] = {
-		{"short", rect_bytes(1, 2, 3, 4).substr(0, 8), "BRect(l:1.0, t:2.0, r:0.0, b:0.0)\n"
-													   "Attr size:  8\t\tRead bytes: 8\n\n",
+		{"short", rect_bytes(1, 2, 3, 4).substr(0, 8),
+			"BRect(l:1.0, t:2.0, r:0.0, b:0.0)\n"
+			"Attr size:  8\t\tRead bytes: 8\n\n",
 			BRect(1, 2, 0, 0)},
-		{"long", rect_bytes(5, 6, 7, 8) + "tail", "BRect(l:5.0, t:6.0, r:7.0, b:8.0)\n"
-												  "Attr size:  20\t\tRead bytes: 20\n\n",
+		{"long", rect_bytes(5, 6, 7, 8) + "tail",
+			"BRect(l:5.0, t:6.0, r:7.0, b:8.0)\n"
+			"Attr size:  20\t\tRead bytes: 20\n\n",
 			BRect(5, 6, 7, 8)},
 	};
 	for (const frame_case& frame_row : cases) {
@@ -173,8 +177,8 @@ TEST_F(CopyTest, AZeroSizeAttributeIsReportedAsFailedReadAndLeftOut)
 	put_raw_attribute(source, "_trk/windframe", B_RECT_TYPE, "");
 	std::string out = copy_selection({source});
 	std::string expected = std::string(copy_header) +
-						   "Could not read windframe attribute B_OK \nwindwkspc: 1\n" +
-						   "Attr size:  4\t\tRead bytes: 4\n\n";
+		"Could not read windframe attribute B_OK \nwindwkspc: 1\n" +
+		"Attr size:  4\t\tRead bytes: 4\n\n";
 	EXPECT_EQ(out.substr(0, expected.size()), expected);
 	BMessage bundle = bundle_on_clipboard();
 	EXPECT_EQ(bundle.GetInfo("windframe", NULL), B_NAME_NOT_FOUND);
@@ -185,8 +189,8 @@ TEST_F(CopyTest, AWorkspacesValueWithTheTopBitSetPrintsNegativeAndKeepsItsBits)
 {
 	put_raw_attribute(source, "_trk/windwkspc", B_INT32_TYPE, int32_bytes(int32(0x80000001)));
 	std::string out = copy_selection({source});
-	EXPECT_NE(out.find("\nwindwkspc: -2147483647\nAttr size:  4\t\tRead bytes: 4\n\n"),
-		std::string::npos)
+	EXPECT_NE(
+		out.find("\nwindwkspc: -2147483647\nAttr size:  4\t\tRead bytes: 4\n\n"), std::string::npos)
 		<< out;
 	int32 workspaces = 0;
 	ASSERT_EQ(bundle_on_clipboard().FindInt32("windwkspc", &workspaces), B_OK);
@@ -206,7 +210,8 @@ TEST_F(CopyTest, AFailedAttributeQueryReadsWithTheSizeTheLastGoodQueryLeft)
 	EXPECT_EQ(bundle_on_clipboard().CountNames(B_ANY_TYPE), 5);
 }
 
-struct outcome_case {
+struct outcome_case
+{
 	const char* what;
 	std::function<void()> fault;
 	const char* ending;

@@ -12,11 +12,12 @@ const char* const cut_header = "\nKeswoldCut -- process_refs()\n"
 							   "msg->FindRef()B_OK \n"
 							   "folder_node.SetTo()B_OK \n";
 
-const char* const applied_names[] = {"_trk/windframe", "_trk/windwkspc", "_trk/columns_le",
-	"_trk/viewstate_le"};
+const char* const applied_names[] = {
+	"_trk/windframe", "_trk/windwkspc", "_trk/columns_le", "_trk/viewstate_le"};
 const char* const kept_names[] = {"_trk/pinfo_le", "_trk/xtpinfo_le"};
 
-class CutTest : public AddonTest {
+class CutTest : public AddonTest
+{
 protected:
 	void SetUp() override
 	{
@@ -73,7 +74,8 @@ TEST_F(CutTest, PublishesLikeCopyThenClearsTheAppliedSetFromEverySelectedFolder)
 	EXPECT_EQ(msg.GetInfo("refs", NULL), B_NAME_NOT_FOUND);
 }
 
-struct failed_publish_case {
+struct failed_publish_case
+{
 	const char* what;
 	std::function<void()> fault;
 	const char* ending;

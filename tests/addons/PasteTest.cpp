@@ -9,8 +9,8 @@ using namespace test_support;
 
 namespace {
 
-const char* const applied_names[] = {"_trk/windframe", "_trk/windwkspc", "_trk/columns_le",
-	"_trk/viewstate_le"};
+const char* const applied_names[] = {
+	"_trk/windframe", "_trk/windwkspc", "_trk/columns_le", "_trk/viewstate_le"};
 
 const char* const paste_start = "\nKeswoldPaste -- process_refs()\n"
 								"LOCK()\n"
@@ -22,7 +22,8 @@ const char* const source_written = "windframe written: 16\n"
 								   "columns_le written: 148\n"
 								   "viewstate_le written: 37\n";
 
-class PasteTest : public AddonTest {
+class PasteTest : public AddonTest
+{
 protected:
 	void SetUp() override { put_view_attributes(source, 10, 1, 1); }
 
@@ -43,8 +44,8 @@ protected:
 	static std::string paste_preamble(const char* sizes, int refs)
 	{
 		BMessage bundle = bundle_on_clipboard();
-		return std::string(paste_start) + capture_stdout([&] { bundle.PrintToStream(); }) +
-			   sizes + "BMessage contains " + std::to_string(refs) + " refs.\n";
+		return std::string(paste_start) + capture_stdout([&] { bundle.PrintToStream(); }) + sizes +
+			"BMessage contains " + std::to_string(refs) + " refs.\n";
 	}
 
 	static void expect_applied_from(const std::string& folder, const std::string& from)
@@ -102,7 +103,8 @@ TEST_F(PasteTest, AFourFieldBundlePastesLikeASixFieldOne)
 	expect_applied_from(p, source);
 }
 
-struct missing_case {
+struct missing_case
+{
 	const char* what;
 	std::function<void(BMessage&)> change;
 	const char* report;
@@ -150,7 +152,8 @@ TEST_F(PasteTest, AMissingOrMistypedAppliedFieldEndsThePasteBeforeAnyWrite)
 	}
 }
 
-struct clipboard_case {
+struct clipboard_case
+{
 	const char* what;
 	std::function<void()> prepare;
 	const char* output;
@@ -185,8 +188,8 @@ TEST_F(PasteTest, ASelectionWithoutRefsOfTheRefTypeEndsAfterTheSizeLines)
 {
 	copy_source();
 	BMessage bundle = bundle_on_clipboard();
-	std::string before_refs = std::string(paste_start) +
-							  capture_stdout([&] { bundle.PrintToStream(); }) + source_sizes;
+	std::string before_refs =
+		std::string(paste_start) + capture_stdout([&] { bundle.PrintToStream(); }) + source_sizes;
 	BMessage no_refs;
 	BMessage text_refs;
 	text_refs.AddString("refs", scratch.path().c_str());
@@ -219,9 +222,9 @@ std::string refused_lines(status_t status)
 	std::string code = std::to_string(status);
 	std::string name = status == B_NOT_ALLOWED ? "B_NOT_ALLOWED \n" : "B_PERMISSION_DENIED \n";
 	return "windframe not saved. Written: " + code + " Length: 16\nerror-code: " + name +
-		   "windwkspc not saved. Written: " + code + " Length: 4\nerror-code: " + name +
-		   "columns_le not saved. Written: " + code + " Length: 148\nerror-code: " + name +
-		   "viewstate_le not saved. Written: " + code + " Length: 37\nerror-code: " + name;
+		"windwkspc not saved. Written: " + code + " Length: 4\nerror-code: " + name +
+		"columns_le not saved. Written: " + code + " Length: 148\nerror-code: " + name +
+		"viewstate_le not saved. Written: " + code + " Length: 37\nerror-code: " + name;
 }
 
 TEST_F(PasteTest, AFolderThatRefusesWritesGetsFourFailureReportsAndTheNextFolderIsWritten)
@@ -234,13 +237,13 @@ TEST_F(PasteTest, AFolderThatRefusesWritesGetsFourFailureReportsAndTheNextFolder
 		immutable_folder immutable(locked);
 		if (!immutable.active())
 			GTEST_SKIP() << "this file system does not let root make a folder immutable";
-		expected = paste_preamble(source_sizes, 2) + source_written +
-				   refused_lines(B_NOT_ALLOWED) + "\n";
+		expected =
+			paste_preamble(source_sizes, 2) + source_written + refused_lines(B_NOT_ALLOWED) + "\n";
 		out = paste_onto({locked, open});
 	} else {
 		ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
 		expected = paste_preamble(source_sizes, 2) + source_written +
-				   refused_lines(B_PERMISSION_DENIED) + "\n";
+			refused_lines(B_PERMISSION_DENIED) + "\n";
 		out = paste_onto({locked, open});
 		chmod(locked.c_str(), 0755);
 	}
@@ -255,12 +258,13 @@ TEST_F(PasteTest, AShortWriteIsAFailureWhoseReportHasNoName)
 	copy_source();
 	std::string preamble = paste_preamble(source_sizes, 1);
 	host_faults::limit_attribute_writes(10);
-	EXPECT_EQ(paste_onto({p}), preamble +
-								   "windframe not saved. Written: 10 Length: 16\nerror-code: "
-								   "windwkspc written: 4\n"
-								   "columns_le not saved. Written: 10 Length: 148\nerror-code: "
-								   "viewstate_le not saved. Written: 10 Length: 37\nerror-code: "
-								   "\n");
+	EXPECT_EQ(paste_onto({p}),
+		preamble +
+			"windframe not saved. Written: 10 Length: 16\nerror-code: "
+			"windwkspc written: 4\n"
+			"columns_le not saved. Written: 10 Length: 148\nerror-code: "
+			"viewstate_le not saved. Written: 10 Length: 37\nerror-code: "
+			"\n");
 	EXPECT_EQ(get_raw_attribute(p, "_trk/columns_le").bytes, pattern_bytes(10, 1));
 }
 
@@ -273,11 +277,12 @@ TEST_F(PasteTest, AZeroByteRawFieldIsWrittenWithLengthZero)
 		bundle.AddData("columns_le", B_RAW_TYPE, "", 0);
 		bundle.AddData("viewstate_le", B_RAW_TYPE, "vs", 2);
 	});
-	EXPECT_EQ(paste_onto({p}), paste_preamble("columns_size: 0 \nviewstate_size: 2 \n"
-											  "pinfo_size: 0 \nxtpinfo_size: 0 \n",
-								   1) +
-								   "windframe written: 16\nwindwkspc written: 4\n"
-								   "columns_le written: 0\nviewstate_le written: 2\n\n");
+	EXPECT_EQ(paste_onto({p}),
+		paste_preamble("columns_size: 0 \nviewstate_size: 2 \n"
+					   "pinfo_size: 0 \nxtpinfo_size: 0 \n",
+			1) +
+			"windframe written: 16\nwindwkspc written: 4\n"
+			"columns_le written: 0\nviewstate_le written: 2\n\n");
 	raw_attribute columns = get_raw_attribute(p, "_trk/columns_le");
 	EXPECT_TRUE(columns.present);
 	EXPECT_EQ(columns.type, uint32(B_RAW_TYPE));

@@ -14,7 +14,8 @@ using namespace test_support;
 
 namespace {
 
-struct program_result {
+struct program_result
+{
 	int status = -1;
 	std::string out;
 	std::string err;
@@ -22,8 +23,7 @@ struct program_result {
 
 std::string program_path(const std::string& name)
 {
-	return name.find('/') == std::string::npos ? std::string(KESWOLD_BIN_DIR) + "/" + name
-											   : name;
+	return name.find('/') == std::string::npos ? std::string(KESWOLD_BIN_DIR) + "/" + name : name;
 }
 
 std::string read_file(const std::string& path)
@@ -66,7 +66,8 @@ program_result run_program(const std::vector<std::string>& args, const std::stri
 }
 
 // be-clipboard hold, running in the background until it is stopped.
-class clipboard_holder {
+class clipboard_holder
+{
 public:
 	explicit clipboard_holder(int seconds)
 	{
@@ -103,10 +104,11 @@ private:
 	std::string first_line_;
 };
 
-const char* const applied_names[] = {"_trk/windframe", "_trk/windwkspc", "_trk/columns_le",
-	"_trk/viewstate_le"};
+const char* const applied_names[] = {
+	"_trk/windframe", "_trk/windwkspc", "_trk/columns_le", "_trk/viewstate_le"};
 
-class EndToEndTest : public ::testing::Test {
+class EndToEndTest : public ::testing::Test
+{
 protected:
 	void SetUp() override
 	{
@@ -153,8 +155,8 @@ TEST_F(EndToEndTest, CopyInOneProcessThenPasteInAnotherCarriesTheFourSettings)
 		<< copied.out;
 	program_result pasted = run_program({"tracker-host", "--window", a, "KeswoldPaste", p, q});
 	EXPECT_EQ(pasted.status, 0) << pasted.err;
-	EXPECT_NE(pasted.out.find("BMessage contains 2 refs.\nwindframe written: 16\n"),
-		std::string::npos)
+	EXPECT_NE(
+		pasted.out.find("BMessage contains 2 refs.\nwindframe written: 16\n"), std::string::npos)
 		<< pasted.out;
 	for (const std::string& folder : {p, q}) {
 		expect_holds_a(folder);
@@ -210,8 +212,7 @@ TEST_F(EndToEndTest, WhileAnotherProgramHoldsTheClipboardTheAddOnsGiveUpAndChang
 	const std::string lock_ending = "Read bytes: 64\n\nCould not lock clipboard,\n"
 									"and thus could not copy folder attributes.\n\n";
 	ASSERT_GE(copied.out.size(), lock_ending.size());
-	EXPECT_EQ(copied.out.substr(copied.out.size() - lock_ending.size()), lock_ending)
-		<< copied.out;
+	EXPECT_EQ(copied.out.substr(copied.out.size() - lock_ending.size()), lock_ending) << copied.out;
 	program_result pasted = run_program({"tracker-host", "KeswoldPaste", p});
 	EXPECT_EQ(pasted.out, "\nKeswoldPaste -- process_refs()\nCould not lock clipboard.\n");
 	program_result cut = run_program({"tracker-host", "KeswoldCut", a, p});
@@ -266,8 +267,8 @@ TEST_F(EndToEndTest, TrackerHostReadsALongSelectionFromAFileOrStandardInput)
 	std::string p = scratch.make_folder("P"), q = scratch.make_folder("Q");
 	std::string r = scratch.make_folder("R with\nnewline");
 	ASSERT_EQ(run_program({"tracker-host", "KeswoldCopy", a}).status, 0);
-	program_result by_lines = run_program(
-		{"tracker-host", "KeswoldPaste", "--entries-from", "-"}, p + "\n" + q + "\n");
+	program_result by_lines =
+		run_program({"tracker-host", "KeswoldPaste", "--entries-from", "-"}, p + "\n" + q + "\n");
 	EXPECT_NE(by_lines.out.find("BMessage contains 2 refs.\n"), std::string::npos);
 	std::string list = scratch.make_file("list", p + '\0' + r + '\0');
 	program_result by_nul =
@@ -280,11 +281,10 @@ TEST_F(EndToEndTest, TrackerHostReadsALongSelectionFromAFileOrStandardInput)
 TEST_F(EndToEndTest, AddattrWritesValuesAndRefusesBadOnesWithoutWriting)
 {
 	std::string folder = scratch.make_folder("hand");
-	EXPECT_EQ(run_program({"addattr", "-t", "rect", "_trk/windframe", "1,2,3.5,4", folder}).status,
-		0);
+	EXPECT_EQ(
+		run_program({"addattr", "-t", "rect", "_trk/windframe", "1,2,3.5,4", folder}).status, 0);
 	EXPECT_EQ(get_raw_attribute(folder, "_trk/windframe").bytes, rect_bytes(1, 2, 3.5, 4));
-	EXPECT_EQ(run_program({"addattr", "-t", "raw", "_trk/columns_le", "00ff10", folder}).status,
-		0);
+	EXPECT_EQ(run_program({"addattr", "-t", "raw", "_trk/columns_le", "00ff10", folder}).status, 0);
 	EXPECT_EQ(get_raw_attribute(folder, "_trk/columns_le").bytes, std::string("\0\xff\x10", 3));
 
 	const std::vector<std::vector<std::string>> bad = {

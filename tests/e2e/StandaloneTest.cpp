@@ -1,5 +1,5 @@
-#include <Resources.h>
 #include <AppFileInfo.h>
+#include <Resources.h>
 
 #include <chrono>
 #include <csignal>
@@ -18,7 +18,8 @@ using namespace test_support;
 
 namespace {
 
-struct deliverable {
+struct deliverable
+{
 	const char* name;
 	const char* display_line;
 	const char* long_info;
@@ -35,7 +36,10 @@ const deliverable deliverables[] = {
 		"clipboard."},
 };
 
-std::string program(const std::string& name) { return std::string(KESWOLD_BIN_DIR) + "/" + name; }
+std::string program(const std::string& name)
+{
+	return std::string(KESWOLD_BIN_DIR) + "/" + name;
+}
 std::string module(const std::string& name)
 {
 	return std::string(KESWOLD_ADDON_DIR) + "/" + name + ".so";
@@ -47,7 +51,8 @@ std::string read_file(const std::string& path)
 	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-struct run_result {
+struct run_result
+{
 	int status = -1;
 	std::string out;
 	std::string err;
@@ -101,7 +106,8 @@ TEST(Standalone, WithoutATerminalEachProgramPrintsOnlyItsBannerAndEndsWithZero)
 }
 
 // A program on a pseudo-terminal of its own, as if started from a shell.
-class terminal_session {
+class terminal_session
+{
 public:
 	explicit terminal_session(const std::string& path)
 	{
@@ -151,7 +157,10 @@ public:
 		}
 		return true;
 	}
-	void type(const std::string& keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), ssize_t(keys.size())); }
+	void type(const std::string& keys)
+	{
+		ASSERT_EQ(write(master_, keys.data(), keys.size()), ssize_t(keys.size()));
+	}
 	int wait_for_end()
 	{
 		int status = 0;
@@ -180,7 +189,7 @@ private:
 bool same_settings(const struct termios& a, const struct termios& b)
 {
 	return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
-		   a.c_cflag == b.c_cflag;
+		a.c_cflag == b.c_cflag;
 }
 
 TEST(Standalone, OnATerminalTheAboutAlertWaitsForEnterAndTheTerminalIsRestored)
@@ -230,13 +239,18 @@ TEST(Resources, EveryProgramAndModuleCarriesItsSevenResources)
 				"  'ICON' 101 \"BEOS:L:STD_ICON\", 1024 bytes\n",
 				"  'MICN' 101 \"BEOS:M:STD_ICON\", 256 bytes\n",
 				"  'MIMS' 1 \"BEOS:APP_SIG\", " + std::to_string(29 + name.size()) +
-					" bytes\n    \"application/x-vnd.Tavernock-" + name + "\"\n"
+					" bytes\n    \"application/x-vnd.Tavernock-" + name +
+					"\"\n"
 					"  'MIMS' 2 \"BEOS:TYPE\", 35 bytes\n"
 					"    \"application/x-vnd.Be-elfexecutable\"\n"
 					"  'APPV' 1 \"BEOS:APP_VERSION\", 680 bytes\n"
 					"    application version 0.0.1, development, internal 0\n"
-					"      short info: \"" + name + "\"\n"
-					"      long info: \"" + item.long_info + "\"\n"
+					"      short info: \"" +
+					name +
+					"\"\n"
+					"      long info: \"" +
+					item.long_info +
+					"\"\n"
 					"    system version 0.0.0, development, internal 0\n"
 					"      short info: \"\"\n"
 					"      long info: \"\"\n"
@@ -272,7 +286,8 @@ TEST(Resources, FilesWithoutOrWithDamagedResourcesAreReportedClearly)
 	size_t magic = original.find("KRSC");
 	ASSERT_NE(magic, std::string::npos);
 
-	struct damage {
+	struct damage
+	{
 		const char* what;
 		size_t offset;
 		std::string bytes;
@@ -280,12 +295,14 @@ TEST(Resources, FilesWithoutOrWithDamagedResourcesAreReportedClearly)
 	const damage damages[] = {
 		{"a huge count", magic + 8, std::string("\xff\xff\xff\x7f", 4)},
 		{"a bad magic", magic, "XRSC"},
-		{"a resource longer than the section", magic + 12 + 12 + 15, std::string("\xff\xff\0\0", 4)},
+		{"a resource longer than the section", magic + 12 + 12 + 15,
+			std::string("\xff\xff\0\0", 4)},
 	};
 	for (const damage& item : damages) {
 		std::string damaged = original;
 		damaged.replace(item.offset, item.bytes.size(), item.bytes);
-		std::string path = scratch.make_file(std::string("damaged-") + std::to_string(&item - damages), damaged);
+		std::string path =
+			scratch.make_file(std::string("damaged-") + std::to_string(&item - damages), damaged);
 		int status;
 		std::string listed = run_listres(path, &status);
 		EXPECT_EQ(status, 1) << item.what;
@@ -293,7 +310,8 @@ TEST(Resources, FilesWithoutOrWithDamagedResourcesAreReportedClearly)
 	}
 	int status;
 	std::string plain = scratch.make_file("text", "not a program");
-	EXPECT_EQ(run_listres(plain, &status), "listres: " + plain + ": it is not a program or add-on file\n");
+	EXPECT_EQ(run_listres(plain, &status),
+		"listres: " + plain + ": it is not a program or add-on file\n");
 	EXPECT_EQ(status, 1);
 	std::string tool = program("listattr");
 	EXPECT_EQ(run_listres(tool, &status), "listres: " + tool + ": it has no resources\n");

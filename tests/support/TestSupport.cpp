@@ -10,10 +10,10 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <ftw.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -72,7 +72,10 @@ scratch_folder::scratch_folder()
 	chmod(path_.c_str(), 0755);
 }
 
-scratch_folder::~scratch_folder() { nftw(path_.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS); }
+scratch_folder::~scratch_folder()
+{
+	nftw(path_.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+}
 
 std::string scratch_folder::make_folder(const std::string& name) const
 {
@@ -100,7 +103,10 @@ private_clipboard::private_clipboard(const scratch_folder& scratch)
 	setenv("BE_CLIPBOARD_DIR", path_.c_str(), 1);
 }
 
-private_clipboard::~private_clipboard() { unsetenv("BE_CLIPBOARD_DIR"); }
+private_clipboard::~private_clipboard()
+{
+	unsetenv("BE_CLIPBOARD_DIR");
+}
 
 std::string raw_xattr_name(const std::string& attribute_name)
 {
@@ -116,8 +122,8 @@ std::string raw_xattr_name(const std::string& attribute_name)
 	return name;
 }
 
-void put_raw_attribute(const std::string& path, const std::string& name, type_code type,
-	const std::string& bytes)
+void put_raw_attribute(
+	const std::string& path, const std::string& name, type_code type, const std::string& bytes)
 {
 	std::string value = bytes_of(&type, sizeof(type)) + bytes;
 	if (setxattr(path.c_str(), raw_xattr_name(name).c_str(), value.data(), value.size(), 0) != 0)
@@ -162,7 +168,10 @@ std::string rect_bytes(float left, float top, float right, float bottom)
 	return bytes_of(sides, sizeof(sides));
 }
 
-std::string int32_bytes(int32 value) { return bytes_of(&value, sizeof(value)); }
+std::string int32_bytes(int32 value)
+{
+	return bytes_of(&value, sizeof(value));
+}
 
 std::string pattern_bytes(size_t size, unsigned char seed)
 {
@@ -172,9 +181,15 @@ std::string pattern_bytes(size_t size, unsigned char seed)
 	return bytes;
 }
 
-std::string capture_stdout(const std::function<void()>& fn) { return capture_fd(1, stdout, fn); }
+std::string capture_stdout(const std::function<void()>& fn)
+{
+	return capture_fd(1, stdout, fn);
+}
 
-std::string capture_stderr(const std::function<void()>& fn) { return capture_fd(2, stderr, fn); }
+std::string capture_stderr(const std::function<void()>& fn)
+{
+	return capture_fd(2, stderr, fn);
+}
 
 entry_ref ref_for(const std::string& path)
 {

@@ -11,7 +11,8 @@
 namespace test_support {
 
 // A folder of its own under the build tree, removed with everything in it at the end.
-class scratch_folder {
+class scratch_folder
+{
 public:
 	scratch_folder();
 	~scratch_folder();
@@ -28,7 +29,8 @@ private:
 };
 
 // Points BE_CLIPBOARD_DIR at a fresh private folder inside scratch for as long as it lives.
-class private_clipboard {
+class private_clipboard
+{
 public:
 	explicit private_clipboard(const scratch_folder& scratch);
 	~private_clipboard();
@@ -40,14 +42,15 @@ private:
 };
 
 // Attribute values as they lie on disk, read and written with raw xattr calls.
-struct raw_attribute {
+struct raw_attribute
+{
 	bool present = false;
 	type_code type = 0;
 	std::string bytes;
 };
 std::string raw_xattr_name(const std::string& attribute_name);
-void put_raw_attribute(const std::string& path, const std::string& name, type_code type,
-	const std::string& bytes);
+void put_raw_attribute(
+	const std::string& path, const std::string& name, type_code type, const std::string& bytes);
 raw_attribute get_raw_attribute(const std::string& path, const std::string& name);
 std::vector<std::string> raw_xattr_names(const std::string& path);
 
@@ -78,7 +81,8 @@ const uid_t nobody_uid = 65534;
 typedef void (*process_refs_function)(entry_ref, BMessage*, void*);
 
 // An add-on module of the build, loaded the way the Tracker loads it.
-class addon_module {
+class addon_module
+{
 public:
 	explicit addon_module(const std::string& name);
 	~addon_module();
@@ -101,7 +105,8 @@ namespace test_support {
 
 // Makes a folder immutable for as long as it lives (root only); false when the file system
 // or the user's rights do not allow it.
-class immutable_folder {
+class immutable_folder
+{
 public:
 	explicit immutable_folder(const std::string& path);
 	~immutable_folder();

@@ -38,9 +38,13 @@ std::vector<std::string> folder_names(const std::string& path)
 	return names;
 }
 
-int count_lines(const std::string& text) { return int(std::count(text.begin(), text.end(), '\n')); }
+int count_lines(const std::string& text)
+{
+	return int(std::count(text.begin(), text.end(), '\n'));
+}
 
-class ClipboardTest : public ::testing::Test {
+class ClipboardTest : public ::testing::Test
+{
 protected:
 	void TearDown() override { unsetenv("BE_CLIPBOARD_LOCK_TIMEOUT_MS"); }
 
@@ -65,7 +69,8 @@ TEST_F(ClipboardTest, ACommitIsSeenByAnotherProcess)
 	const char* text = NULL;
 	ASSERT_EQ(data.FindString("text/plain", &text), B_OK);
 	EXPECT_STREQ(text, "from the child");
-	EXPECT_EQ(folder_names(clipboard.path()), (std::vector<std::string>{"system.clip", "system.lock"}));
+	EXPECT_EQ(
+		folder_names(clipboard.path()), (std::vector<std::string>{"system.clip", "system.lock"}));
 	struct stat st;
 	ASSERT_EQ(stat(clipboard.store_path().c_str(), &st), 0);
 	EXPECT_EQ(st.st_mode & 0777, 0600u);

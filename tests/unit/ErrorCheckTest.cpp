@@ -7,7 +7,8 @@ using test_support::capture_stdout;
 
 namespace {
 
-struct error_check_case {
+struct error_check_case
+{
 	status_t status;
 	const char* expected;
 };
@@ -34,12 +35,14 @@ const error_check_case error_check_cases[] = {
 	{12, "label: "},
 };
 
-class ErrorCheckTest : public ::testing::TestWithParam<error_check_case> {};
+class ErrorCheckTest : public ::testing::TestWithParam<error_check_case>
+{
+};
 
 TEST_P(ErrorCheckTest, WritesTheLabelThenTheNameOfAKnownCode)
 {
-	EXPECT_EQ(capture_stdout([] { error_check("label: ", GetParam().status); }),
-		GetParam().expected);
+	EXPECT_EQ(
+		capture_stdout([] { error_check("label: ", GetParam().status); }), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(StatusNames, ErrorCheckTest, ::testing::ValuesIn(error_check_cases));
@@ -51,8 +54,9 @@ TEST(ErrorCheck, TheNameFollowsTheLabelDirectlyAndTheTextContinuesAfterANameless
 		error_check("error-code: ", 3);
 		error_check("Could not find windframe in attr_msg.\n", B_NAME_NOT_FOUND);
 	});
-	EXPECT_EQ(out, "msg->FindRef()B_OK \nerror-code: Could not find windframe in attr_msg.\n"
-				   "B_NAME_NOT_FOUND \n");
+	EXPECT_EQ(out,
+		"msg->FindRef()B_OK \nerror-code: Could not find windframe in attr_msg.\n"
+		"B_NAME_NOT_FOUND \n");
 }
 
 } // namespace

@@ -44,8 +44,8 @@ TEST(Message, FindsEachTypeItAdded)
 	const void* data = NULL;
 	ssize_t size = -1;
 	ASSERT_EQ(message.FindData("raw", B_RAW_TYPE, &data, &size), B_OK);
-	EXPECT_EQ(std::string(static_cast<const char*>(data), size_t(size)),
-		std::string("\x00\x01\x02", 3));
+	EXPECT_EQ(
+		std::string(static_cast<const char*>(data), size_t(size)), std::string("\x00\x01\x02", 3));
 	ASSERT_EQ(message.FindData("empty", B_RAW_TYPE, &data, &size), B_OK);
 	EXPECT_EQ(size, 0);
 	EXPECT_NE(data, nullptr);
@@ -188,7 +188,8 @@ std::vector<char> handmade(uint32 version, uint32 field_count, uint32 type, uint
 	return std::vector<char>(out.begin(), out.end());
 }
 
-struct damaged_case {
+struct damaged_case
+{
 	const char* what;
 	std::vector<char> bytes;
 };
@@ -225,8 +226,8 @@ TEST(Message, DamagedInputIsRejected)
 	};
 	for (const damaged_case& damaged : cases) {
 		BMessage restored;
-		EXPECT_EQ(restored.Unflatten(damaged.bytes.data(), ssize_t(damaged.bytes.size())),
-			B_BAD_DATA)
+		EXPECT_EQ(
+			restored.Unflatten(damaged.bytes.data(), ssize_t(damaged.bytes.size())), B_BAD_DATA)
 			<< damaged.what;
 		EXPECT_TRUE(restored.IsEmpty()) << damaged.what;
 	}
@@ -251,20 +252,21 @@ TEST(Message, PrintToStreamListsEveryFieldWithItsTypeCountAndValue)
 	message.AddMessage("bundle", &nested);
 
 	std::string out = test_support::capture_stdout([&] { message.PrintToStream(); });
-	EXPECT_EQ(out, "BMessage(0x00000000) {\n"
-				   "    windframe ('RECT', 1 item): BRect(l:10.0, t:20.0, r:610.0, b:420.5)\n"
-				   "    windwkspc ('LONG', 1 item): -1 (0xffffffff)\n"
-				   "    columns_le ('RAWT', 1 item): 20 bytes: 01 08 0f 16 1d 24 2b 32 39 40 47 "
-				   "4e 55 5c 63 6a ...\n"
-				   "    empty ('RAWT', 1 item): 0 bytes\n"
-				   "    text/plain ('CSTR', 1 item): \"say \\\"hi\\\"\\x0a\"\n"
-				   "    refs ('RREF', 2 items):\n"
-				   "        [0] entry_ref(\"/a\")\n"
-				   "        [1] entry_ref(\"/b\")\n"
-				   "    bundle ('MSGG', 1 item): BMessage(0x00000000) {\n"
-				   "        inner ('LONG', 1 item): 3 (0x00000003)\n"
-				   "    }\n"
-				   "}\n");
+	EXPECT_EQ(out,
+		"BMessage(0x00000000) {\n"
+		"    windframe ('RECT', 1 item): BRect(l:10.0, t:20.0, r:610.0, b:420.5)\n"
+		"    windwkspc ('LONG', 1 item): -1 (0xffffffff)\n"
+		"    columns_le ('RAWT', 1 item): 20 bytes: 01 08 0f 16 1d 24 2b 32 39 40 47 "
+		"4e 55 5c 63 6a ...\n"
+		"    empty ('RAWT', 1 item): 0 bytes\n"
+		"    text/plain ('CSTR', 1 item): \"say \\\"hi\\\"\\x0a\"\n"
+		"    refs ('RREF', 2 items):\n"
+		"        [0] entry_ref(\"/a\")\n"
+		"        [1] entry_ref(\"/b\")\n"
+		"    bundle ('MSGG', 1 item): BMessage(0x00000000) {\n"
+		"        inner ('LONG', 1 item): 3 (0x00000003)\n"
+		"    }\n"
+		"}\n");
 }
 
 } // namespace

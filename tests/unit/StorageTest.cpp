@@ -11,7 +11,8 @@ using namespace test_support;
 
 namespace {
 
-class StorageTest : public ::testing::Test {
+class StorageTest : public ::testing::Test
+{
 protected:
 	scratch_folder scratch;
 	std::string folder = scratch.make_folder("folder");
