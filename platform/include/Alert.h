@@ -41,7 +41,6 @@ private:
 	std::string title_;
 	std::string text_;
 	std::vector<std::string> buttons_;
-	alert_type type_;
 };
 
 #endif

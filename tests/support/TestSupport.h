@@ -55,6 +55,11 @@ raw_attribute get_raw_attribute(const std::string& path, const std::string& name
 std::vector<std::string> raw_xattr_names(const std::string& path);
 
 std::string bytes_of(const void* data, size_t size);
+inline bool ends_with(const std::string& text, const std::string& end)
+{
+	return text.size() >= end.size() &&
+		text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
 std::string rect_bytes(float left, float top, float right, float bottom);
 std::string int32_bytes(int32 value);
 // size bytes of a repeating pattern that starts at seed.
