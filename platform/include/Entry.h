@@ -3,6 +3,7 @@
 
 #include <Statable.h>
 #include <string>
+#include <sys/stat.h>
 
 // Names one file-system entry, which need not exist. On the host an entry is named by its
 // absolute path, made absolute and normalised lexically, without touching the disk.
@@ -19,6 +20,8 @@ struct entry_ref
 // Fills ref with the entry that path names, relative paths taken from the working folder.
 status_t get_ref_for_path(const char* path, entry_ref* ref);
 
+// An entry of a folder. It keeps what SetTo learnt of the entry's node: GetStat, and so
+// IsDirectory and the other tests, answer from that, and a new SetTo looks again.
 class BEntry : public BStatable
 {
 public:
@@ -28,8 +31,8 @@ public:
 	~BEntry() override;
 
 	status_t InitCheck() const;
-	// With traverse true an entry that is a symbolic link is replaced by the entry that the
-	// link (and any chain of links) finally points at.
+	// With traverse true an entry that is a symbolic link stands for the entry that the link
+	// (and any chain of links) finally points at.
 	status_t SetTo(const entry_ref* ref, bool traverse = false);
 	status_t SetTo(const char* path, bool traverse = false);
 	void Unset();
@@ -41,6 +44,10 @@ public:
 private:
 	std::string path_;
 	status_t status_;
+	// The entry named by path_ was reached through links, which GetRef resolves.
+	bool traversed_;
+	bool node_known_;
+	struct stat node_;
 };
 
 #endif

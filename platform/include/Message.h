@@ -67,6 +67,9 @@ public:
 	status_t Flatten(char* buffer, ssize_t size) const;
 	status_t Unflatten(const char* flatBuffer, ssize_t size);
 
+	// Host: writes the flattened form to a file, each item straight from where it lies.
+	friend status_t write_flattened(const BMessage& message, int fd);
+
 private:
 	struct field
 	{
@@ -78,11 +81,13 @@ private:
 
 	const field* find_field(const char* name) const;
 	field* find_field(const char* name);
+	void erase_field(const field* target);
 	status_t find_item(
 		const char* name, type_code type, int32 index, const std::vector<char>** item) const;
 	void print_fields(int depth) const;
 
-	std::vector<field> fields_;
+	// A deque, so that adding a field never moves the others and their items.
+	std::deque<field> fields_;
 };
 
 #endif

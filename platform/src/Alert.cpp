@@ -85,8 +85,7 @@ std::string framed(const std::string& line, size_t inner)
 } // namespace
 
 BAlert::BAlert(const char* title, const char* text, const char* button0Label,
-	const char* button1Label, const char* button2Label, button_width /*width*/,
-	alert_type /*type*/)
+	const char* button1Label, const char* button2Label, button_width /*width*/, alert_type /*type*/)
 	: title_(title != NULL ? title : ""), text_(text != NULL ? text : "")
 {
 	for (const char* label : {button0Label, button1Label, button2Label}) {

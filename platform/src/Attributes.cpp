@@ -8,18 +8,21 @@
 
 const char attribute_xattr_prefix[] = "user.haiku.";
 
-std::string attribute_xattr_name(const char* name)
+xattr_name::xattr_name(const char* name)
 {
-	std::string xattr_name = attribute_xattr_prefix;
-	for (const char* c = name; *c != '\0'; c++) {
-		if (*c == '/')
-			xattr_name += "%\\";
-		else if (*c == '%')
-			xattr_name += "%%";
-		else
-			xattr_name += *c;
+	char* out = text_;
+	char* end = text_ + sizeof(text_) - 1;
+	for (const char* c = attribute_xattr_prefix; *c != '\0'; c++)
+		*out++ = *c;
+	for (const char* c = name; *c != '\0' && out + 2 <= end; c++) {
+		if (*c == '/' || *c == '%') {
+			*out++ = '%';
+			*out++ = *c == '/' ? '\\' : '%';
+		} else {
+			*out++ = *c;
+		}
 	}
-	return xattr_name;
+	*out = '\0';
 }
 
 bool attribute_name_from_xattr(const char* xattr_name, std::string* name)
@@ -42,11 +45,11 @@ bool attribute_name_from_xattr(const char* xattr_name, std::string* name)
 	return !name->empty();
 }
 
-status_t read_attribute_value(int fd, const std::string& xattr_name, std::vector<char>* value)
+status_t read_attribute_value(int fd, const char* xattr_name, std::vector<char>* value)
 {
 	// The value can change size between the two calls; a few retries settle that.
 	for (int attempt = 0; attempt < 8; attempt++) {
-		ssize_t size = fgetxattr(fd, xattr_name.c_str(), NULL, 0);
+		ssize_t size = fgetxattr(fd, xattr_name, NULL, 0);
 		if (size < 0)
 			return status_from_errno(errno);
 		if (size == 0) {
@@ -54,7 +57,7 @@ status_t read_attribute_value(int fd, const std::string& xattr_name, std::vector
 			return B_OK;
 		}
 		value->resize(size_t(size));
-		ssize_t read = fgetxattr(fd, xattr_name.c_str(), value->data(), value->size());
+		ssize_t read = fgetxattr(fd, xattr_name, value->data(), value->size());
 		if (read >= 0) {
 			value->resize(size_t(read));
 			return B_OK;

@@ -11,11 +11,20 @@
 extern const char attribute_xattr_prefix[];
 const size_t attribute_header_size = sizeof(type_code);
 
-std::string attribute_xattr_name(const char* name);
+// The extended attribute's name for an attribute name, put together without allocating.
+class xattr_name
+{
+public:
+	explicit xattr_name(const char* name);
+	const char* c_str() const { return text_; }
+
+private:
+	char text_[sizeof("user.haiku.") + 2 * 255];
+};
 // False when xattr_name is not one of ours.
 bool attribute_name_from_xattr(const char* xattr_name, std::string* name);
 
 // The whole stored value, header included.
-status_t read_attribute_value(int fd, const std::string& xattr_name, std::vector<char>* value);
+status_t read_attribute_value(int fd, const char* xattr_name, std::vector<char>* value);
 
 #endif

@@ -2,6 +2,7 @@
 
 #include "FaultSeam.h"
 #include "HostStatus.h"
+#include "MessageIO.h"
 #include "UniqueFd.h"
 
 #include <cerrno>
@@ -154,34 +155,24 @@ bool wait_for_lock(int fd, long timeout_ms, const std::string& lock_path)
 bool read_whole_file(int fd, std::vector<char>* bytes)
 {
 	struct stat st;
-	if (fstat(fd, &st) == 0 && st.st_size > 0)
-		bytes->reserve(size_t(st.st_size));
-	char chunk[65536];
+	size_t expected = fstat(fd, &st) == 0 && st.st_size > 0 ? size_t(st.st_size) : 0;
+	// Read straight into the buffer; one byte more than expected shows whether it grew.
+	bytes->resize(expected + 1);
+	size_t done = 0;
 	for (;;) {
-		ssize_t got = read(fd, chunk, sizeof(chunk));
+		if (done == bytes->size())
+			bytes->resize(bytes->size() * 2);
+		ssize_t got = read(fd, bytes->data() + done, bytes->size() - done);
 		if (got == 0)
-			return true;
+			break;
 		if (got < 0) {
 			if (errno == EINTR)
 				continue;
 			return false;
 		}
-		bytes->insert(bytes->end(), chunk, chunk + got);
+		done += size_t(got);
 	}
-}
-
-bool write_whole(int fd, const char* data, size_t size)
-{
-	while (size > 0) {
-		ssize_t done = write(fd, data, size);
-		if (done < 0) {
-			if (errno == EINTR)
-				continue;
-			return false;
-		}
-		data += done;
-		size -= size_t(done);
-	}
+	bytes->resize(done);
 	return true;
 }
 
@@ -351,11 +342,6 @@ status_t BClipboard::Commit()
 	if (!store_->data)
 		return B_NO_INIT;
 
-	std::vector<char> flat(size_t(store_->data->FlattenedSize()));
-	status_t status = store_->data->Flatten(flat.data(), ssize_t(flat.size()));
-	if (status != B_OK)
-		return status;
-
 	// A new file, flushed, renamed over the old one, and the folder flushed: whoever reads
 	// the store finds the old record or the new one, whole, also after a crash.
 	int folder = store_->folder.get();
@@ -365,7 +351,7 @@ status_t BClipboard::Commit()
 		folder, new_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
 	if (!out.valid())
 		return status_from_errno(errno);
-	bool written = write_whole(out.get(), flat.data(), flat.size()) && fsync(out.get()) == 0;
+	bool written = write_flattened(*store_->data, out.get()) == B_OK && fsync(out.get()) == 0;
 	int error = errno;
 	if (written && close(out.release()) != 0) {
 		written = false;

@@ -2,6 +2,7 @@
 
 #include "HostStatus.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -26,24 +27,20 @@ std::string working_folder()
 // "." and empty components dropped, ".." taking one component back; never above "/".
 std::string normalise(const std::string& absolute)
 {
-	std::vector<std::string> parts;
+	std::string result;
+	result.reserve(absolute.size());
 	size_t start = 0;
-	while (start <= absolute.size()) {
+	while (start < absolute.size()) {
 		size_t end = absolute.find('/', start);
 		if (end == std::string::npos)
 			end = absolute.size();
-		std::string part = absolute.substr(start, end - start);
-		if (part == "..") {
-			if (!parts.empty())
-				parts.pop_back();
-		} else if (!part.empty() && part != ".") {
-			parts.push_back(part);
-		}
+		size_t length = end - start;
+		if (length == 2 && absolute.compare(start, 2, "..") == 0)
+			result.erase(std::min(result.size(), result.rfind('/')));
+		else if (length > 0 && !(length == 1 && absolute[start] == '.'))
+			result.append(1, '/').append(absolute, start, length);
 		start = end + 1;
 	}
-	std::string result;
-	for (const std::string& part : parts)
-		result += "/" + part;
 	return result.empty() ? "/" : result;
 }
 
@@ -72,14 +69,14 @@ status_t get_ref_for_path(const char* path, entry_ref* ref)
 	return B_OK;
 }
 
-BEntry::BEntry() : status_(B_NO_INIT) {}
+BEntry::BEntry() : status_(B_NO_INIT), traversed_(false), node_known_(false), node_() {}
 
-BEntry::BEntry(const entry_ref* ref, bool traverse) : status_(B_NO_INIT)
+BEntry::BEntry(const entry_ref* ref, bool traverse) : BEntry()
 {
 	SetTo(ref, traverse);
 }
 
-BEntry::BEntry(const char* path, bool traverse) : status_(B_NO_INIT)
+BEntry::BEntry(const char* path, bool traverse) : BEntry()
 {
 	SetTo(path, traverse);
 }
@@ -108,8 +105,9 @@ status_t BEntry::SetTo(const entry_ref* ref, bool traverse)
 	if (ref == NULL || ref->path.empty() || ref->path[0] != '/')
 		return status_ = B_BAD_VALUE;
 
-	struct stat st;
-	if (lstat(ref->path.c_str(), &st) != 0) {
+	// One look at the node: stat() follows links for a traversed entry, lstat() does not.
+	int looked = traverse ? stat(ref->path.c_str(), &node_) : lstat(ref->path.c_str(), &node_);
+	if (looked != 0) {
 		// An entry that does not exist may still be named, as long as its folder exists;
 		// there is nothing to traverse then.
 		if (errno == ENOENT && !traverse && parent_is_folder(ref->path)) {
@@ -118,14 +116,9 @@ status_t BEntry::SetTo(const entry_ref* ref, bool traverse)
 		}
 		return status_ = status_from_errno(errno);
 	}
-	if (traverse && S_ISLNK(st.st_mode)) {
-		std::unique_ptr<char, decltype(&free)> target(realpath(ref->path.c_str(), NULL), free);
-		if (!target)
-			return status_ = status_from_errno(errno);
-		path_ = target.get();
-	} else {
-		path_ = ref->path;
-	}
+	path_ = ref->path;
+	traversed_ = traverse;
+	node_known_ = true;
 	return status_ = B_OK;
 }
 
@@ -133,12 +126,16 @@ void BEntry::Unset()
 {
 	path_.clear();
 	status_ = B_NO_INIT;
+	traversed_ = false;
+	node_known_ = false;
 }
 
 bool BEntry::Exists() const
 {
 	struct stat st;
-	return status_ == B_OK && lstat(path_.c_str(), &st) == 0;
+	if (status_ != B_OK)
+		return false;
+	return (traversed_ ? stat(path_.c_str(), &st) : lstat(path_.c_str(), &st)) == 0;
 }
 
 status_t BEntry::GetRef(entry_ref* ref) const
@@ -147,7 +144,14 @@ status_t BEntry::GetRef(entry_ref* ref) const
 		return B_BAD_VALUE;
 	if (status_ != B_OK)
 		return status_;
-	ref->path = path_;
+	if (!traversed_) {
+		ref->path = path_;
+		return B_OK;
+	}
+	std::unique_ptr<char, decltype(&free)> target(realpath(path_.c_str(), NULL), free);
+	if (!target)
+		return status_from_errno(errno);
+	ref->path = target.get();
 	return B_OK;
 }
 
@@ -155,7 +159,8 @@ status_t BEntry::GetStat(struct stat* st) const
 {
 	if (status_ != B_OK)
 		return status_;
-	if (lstat(path_.c_str(), st) != 0)
-		return status_from_errno(errno);
+	if (!node_known_)
+		return B_ENTRY_NOT_FOUND;
+	*st = node_;
 	return B_OK;
 }

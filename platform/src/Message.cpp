@@ -2,12 +2,16 @@
 #include <Message.h>
 
 #include "FaultSeam.h"
+#include "HostStatus.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -173,6 +177,16 @@ BMessage::field* BMessage::find_field(const char* name)
 	return const_cast<field*>(static_cast<const BMessage*>(this)->find_field(name));
 }
 
+void BMessage::erase_field(const field* target)
+{
+	for (auto position = fields_.begin(); position != fields_.end(); ++position) {
+		if (&*position == target) {
+			fields_.erase(position);
+			return;
+		}
+	}
+}
+
 status_t BMessage::GetInfo(const char* name, type_code* typeFound, int32* countFound) const
 {
 	const field* found = find_field(name);
@@ -297,7 +311,7 @@ status_t BMessage::RemoveData(const char* name, int32 index)
 	else
 		target->items.erase(target->items.begin() + index);
 	if (target->items.empty())
-		fields_.erase(fields_.begin() + (target - fields_.data()));
+		erase_field(target);
 	return B_OK;
 }
 
@@ -306,7 +320,7 @@ status_t BMessage::RemoveName(const char* name)
 	field* target = find_field(name);
 	if (target == NULL)
 		return B_NAME_NOT_FOUND;
-	fields_.erase(fields_.begin() + (target - fields_.data()));
+	erase_field(target);
 	return B_OK;
 }
 
@@ -458,6 +472,77 @@ status_t BMessage::Flatten(char* buffer, ssize_t size) const
 	return B_OK;
 }
 
+namespace {
+
+// Collects the small parts of a flattened message and writes them in large pieces; large
+// items go to the file as they are.
+class flat_file_writer
+{
+public:
+	explicit flat_file_writer(int fd) : fd_(fd) {}
+	bool u32(uint32 value)
+	{
+		char bytes[4];
+		flat_writer(bytes).u32(value);
+		return put(bytes, 4);
+	}
+	bool put(const char* data, size_t size)
+	{
+		if (size >= sizeof(pending_) / 4)
+			return flush() && write_whole(data, size);
+		if (pending_size_ + size > sizeof(pending_) && !flush())
+			return false;
+		if (size > 0)
+			memcpy(pending_ + pending_size_, data, size);
+		pending_size_ += size;
+		return true;
+	}
+	bool flush()
+	{
+		bool written = write_whole(pending_, pending_size_);
+		pending_size_ = 0;
+		return written;
+	}
+
+private:
+	bool write_whole(const char* data, size_t size)
+	{
+		while (size > 0) {
+			ssize_t done = write(fd_, data, size);
+			if (done < 0 && errno == EINTR)
+				continue;
+			if (done < 0)
+				return false;
+			data += done;
+			size -= size_t(done);
+		}
+		return true;
+	}
+
+	int fd_;
+	char pending_[65536];
+	size_t pending_size_ = 0;
+};
+
+} // namespace
+
+status_t write_flattened(const BMessage& message, int fd)
+{
+	auto out = std::make_unique<flat_file_writer>(fd);
+	bool written = out->put(flat_magic, sizeof(flat_magic)) && out->u32(flat_version) &&
+		out->u32(message.what) && out->u32(uint32(message.fields_.size()));
+	for (const BMessage::field& f : message.fields_) {
+		written = written && out->u32(f.type) && out->u32(f.fixed_size ? flag_fixed_size : 0) &&
+			out->u32(uint32(f.name.size())) && out->put(f.name.data(), f.name.size()) &&
+			out->u32(uint32(f.items.size()));
+		for (const std::vector<char>& item : f.items)
+			written =
+				written && out->u32(uint32(item.size())) && out->put(item.data(), item.size());
+	}
+	written = written && out->flush();
+	return written ? B_OK : status_from_errno(errno);
+}
+
 status_t BMessage::Unflatten(const char* flatBuffer, ssize_t size)
 {
 	MakeEmpty();
@@ -473,7 +558,7 @@ status_t BMessage::Unflatten(const char* flatBuffer, ssize_t size)
 	if (!in.u32(&version) || version != flat_version || !in.u32(&command) || !in.u32(&field_count))
 		return B_BAD_DATA;
 
-	std::vector<field> fields;
+	std::deque<field> fields;
 	for (uint32 i = 0; i < field_count; i++) {
 		uint32 type, flags, name_length, item_count;
 		const char* name;

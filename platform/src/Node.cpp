@@ -94,7 +94,7 @@ status_t BNode::GetAttrInfo(const char* name, attr_info* info)
 	if (!valid_attribute_name(name) || info == NULL)
 		return B_BAD_VALUE;
 	std::vector<char> value;
-	status_t status = read_attribute_value(fd_, attribute_xattr_name(name), &value);
+	status_t status = read_attribute_value(fd_, xattr_name(name).c_str(), &value);
 	if (status != B_OK)
 		return status;
 	if (value.size() < attribute_header_size)
@@ -112,7 +112,7 @@ ssize_t BNode::ReadAttr(
 	if (!valid_attribute_name(name) || offset < 0 || (buffer == NULL && length > 0))
 		return B_BAD_VALUE;
 	std::vector<char> value;
-	status_t status = read_attribute_value(fd_, attribute_xattr_name(name), &value);
+	status_t status = read_attribute_value(fd_, xattr_name(name).c_str(), &value);
 	if (status != B_OK)
 		return status;
 	if (value.size() < attribute_header_size)
@@ -143,23 +143,31 @@ ssize_t BNode::WriteAttr(
 		count = std::min(count, size_t(limit));
 #endif
 
-	std::string xattr_name = attribute_xattr_name(name);
-	std::vector<char> value;
+	xattr_name stored_name(name);
+	size_t end = attribute_header_size + size_t(offset) + count;
+	// A whole new value of the usual small size is put together on the stack.
+	char small_value[512];
+	std::vector<char> large_value;
+	char* value = small_value;
+	size_t value_size = end;
 	if (offset > 0) {
-		status_t status = read_attribute_value(fd_, xattr_name, &value);
+		status_t status = read_attribute_value(fd_, stored_name.c_str(), &large_value);
 		if (status != B_OK && status != B_ENTRY_NOT_FOUND)
 			return status;
-		if (value.size() < attribute_header_size)
-			value.assign(attribute_header_size, 0);
+		if (large_value.size() < attribute_header_size)
+			large_value.assign(attribute_header_size, 0);
+		large_value.resize(std::max(large_value.size(), end), 0);
+		value = large_value.data();
+		value_size = large_value.size();
+	} else if (end > sizeof(small_value)) {
+		large_value.resize(end);
+		value = large_value.data();
 	}
-	size_t end = attribute_header_size + size_t(offset) + count;
-	if (value.size() < end)
-		value.resize(end, 0);
-	memcpy(value.data(), &type, attribute_header_size);
+	memcpy(value, &type, attribute_header_size);
 	if (count > 0)
-		memcpy(value.data() + attribute_header_size + size_t(offset), buffer, count);
+		memcpy(value + attribute_header_size + size_t(offset), buffer, count);
 
-	if (fsetxattr(fd_, xattr_name.c_str(), value.data(), value.size(), 0) != 0)
+	if (fsetxattr(fd_, stored_name.c_str(), value, value_size, 0) != 0)
 		return status_from_errno(errno);
 	return ssize_t(count);
 }
@@ -170,7 +178,7 @@ status_t BNode::RemoveAttr(const char* name)
 		return B_FILE_ERROR;
 	if (!valid_attribute_name(name))
 		return B_BAD_VALUE;
-	if (fremovexattr(fd_, attribute_xattr_name(name).c_str()) != 0)
+	if (fremovexattr(fd_, xattr_name(name).c_str()) != 0)
 		return status_from_errno(errno);
 	return B_OK;
 }
@@ -198,10 +206,10 @@ status_t BNode::GetNextAttrName(char* buffer)
 		}
 		attr_names_.clear();
 		for (size_t start = 0; start < list.size();) {
-			const char* xattr_name = list.data() + start;
-			size_t length = strnlen(xattr_name, list.size() - start);
+			const char* listed = list.data() + start;
+			size_t length = strnlen(listed, list.size() - start);
 			std::string name;
-			if (start + length < list.size() && attribute_name_from_xattr(xattr_name, &name) &&
+			if (start + length < list.size() && attribute_name_from_xattr(listed, &name) &&
 				name.size() < B_ATTR_NAME_LENGTH)
 				attr_names_.push_back(name);
 			start += length + 1;
