@@ -14,7 +14,7 @@
 #include <sstream>
 #include <string>
 
-#include "StatusText.h"
+#include "ToolText.h"
 
 namespace {
 

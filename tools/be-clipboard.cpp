@@ -9,7 +9,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "StatusText.h"
+#include "ToolText.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "StatusText.h"
+#include "ToolText.h"
 
 namespace {
 
@@ -26,19 +26,6 @@ void print_usage(FILE* out)
 		"name; with -l also its value (a rectangle or integer decoded, text as text,\n"
 		"other bytes in hex, long values cut short with \"...\").\n"
 		"Exit status: 0, or 1 when a node or an attribute could not be read.\n");
-}
-
-std::string type_text(type_code type)
-{
-	char chars[4] = {char(type >> 24), char(type >> 16), char(type >> 8), char(type)};
-	for (char c : chars) {
-		if (!isprint((unsigned char)c)) {
-			char hex[16];
-			snprintf(hex, sizeof(hex), "0x%08x", type);
-			return hex;
-		}
-	}
-	return std::string(chars, 4);
 }
 
 void print_value(type_code type, const std::vector<char>& value)
@@ -92,7 +79,7 @@ bool list_node(const char* path, bool with_values)
 			all_read = false;
 			continue;
 		}
-		printf("%-10s %8" B_PRIdOFF "  %s", type_text(info.type).c_str(), info.size, name);
+		printf("%-10s %8" B_PRIdOFF "  %s", type_code_text(info.type).c_str(), info.size, name);
 		if (with_values) {
 			std::vector<char> value(size_t(info.size));
 			ssize_t read = node.ReadAttr(name, info.type, 0, value.data(), value.size());

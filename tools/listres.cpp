@@ -11,7 +11,7 @@
 #include <string>
 
 #include "ApplicationDescription.h"
-#include "StatusText.h"
+#include "ToolText.h"
 
 namespace {
 
@@ -24,19 +24,6 @@ void print_usage(FILE* out)
 		"value: strings as text, the launch flags by name, both version records, the\n"
 		"file types message, and the icons drawn as text.\n"
 		"Exit status: 0, or 1 when a file has no resources or damaged ones.\n");
-}
-
-std::string type_text(type_code type)
-{
-	char chars[4] = {char(type >> 24), char(type >> 16), char(type >> 8), char(type)};
-	for (char c : chars) {
-		if (!isprint((unsigned char)c)) {
-			char hex[16];
-			snprintf(hex, sizeof(hex), "0x%08x", type);
-			return hex;
-		}
-	}
-	return "'" + std::string(chars, 4) + "'";
 }
 
 std::string quoted(const char* text, size_t length)
@@ -167,7 +154,10 @@ bool list_resources(const char* path)
 		const char* name;
 		size_t size;
 		resources.GetResourceInfo(index, &type, &id, &name, &size);
-		printf("  %s %d \"%s\", %zu bytes\n", type_text(type).c_str(), int(id), name, size);
+		std::string type_name = type_code_text(type);
+		if (type_name.rfind("0x", 0) != 0)
+			type_name = "'" + type_name + "'";
+		printf("  %s %d \"%s\", %zu bytes\n", type_name.c_str(), int(id), name, size);
 		const char* data = static_cast<const char*>(resources.LoadResource(type, id, &size));
 		if (type == B_MIME_STRING_TYPE || type == B_STRING_TYPE)
 			print_string(data, size);

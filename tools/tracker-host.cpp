@@ -15,7 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "StatusText.h"
+#include "ToolText.h"
 
 namespace {
 

@@ -52,16 +52,16 @@ status_t read_attribute_value(int fd, const char* xattr_name, std::vector<char>*
 		ssize_t size = fgetxattr(fd, xattr_name, NULL, 0);
 		if (size < 0)
 			return status_from_errno(errno);
-		if (size == 0) {
-			value->clear();
-			return B_OK;
-		}
+		if (size < ssize_t(attribute_header_size))
+			return B_BAD_DATA;
 		value->resize(size_t(size));
 		ssize_t read = fgetxattr(fd, xattr_name, value->data(), value->size());
-		if (read >= 0) {
+		if (read >= ssize_t(attribute_header_size)) {
 			value->resize(size_t(read));
 			return B_OK;
 		}
+		if (read >= 0)
+			return B_BAD_DATA;
 		if (errno != ERANGE)
 			return status_from_errno(errno);
 	}

@@ -24,7 +24,7 @@ private:
 // False when xattr_name is not one of ours.
 bool attribute_name_from_xattr(const char* xattr_name, std::string* name);
 
-// The whole stored value, header included.
+// The whole stored value, header included; B_BAD_DATA for one too short to hold a type.
 status_t read_attribute_value(int fd, const char* xattr_name, std::vector<char>* value);
 
 #endif

@@ -97,8 +97,6 @@ status_t BNode::GetAttrInfo(const char* name, attr_info* info)
 	status_t status = read_attribute_value(fd_, xattr_name(name).c_str(), &value);
 	if (status != B_OK)
 		return status;
-	if (value.size() < attribute_header_size)
-		return B_BAD_DATA;
 	memcpy(&info->type, value.data(), attribute_header_size);
 	info->size = off_t(value.size() - attribute_header_size);
 	return B_OK;
@@ -115,8 +113,6 @@ ssize_t BNode::ReadAttr(
 	status_t status = read_attribute_value(fd_, xattr_name(name).c_str(), &value);
 	if (status != B_OK)
 		return status;
-	if (value.size() < attribute_header_size)
-		return B_BAD_DATA;
 	size_t stored = value.size() - attribute_header_size;
 	if (uint64(offset) >= stored)
 		return 0;
@@ -152,10 +148,10 @@ ssize_t BNode::WriteAttr(
 	size_t value_size = end;
 	if (offset > 0) {
 		status_t status = read_attribute_value(fd_, stored_name.c_str(), &large_value);
-		if (status != B_OK && status != B_ENTRY_NOT_FOUND)
-			return status;
-		if (large_value.size() < attribute_header_size)
+		if (status == B_ENTRY_NOT_FOUND)
 			large_value.assign(attribute_header_size, 0);
+		else if (status != B_OK)
+			return status;
 		large_value.resize(std::max(large_value.size(), end), 0);
 		value = large_value.data();
 		value_size = large_value.size();

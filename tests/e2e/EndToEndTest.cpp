@@ -14,55 +14,17 @@ using namespace test_support;
 
 namespace {
 
-struct program_result
-{
-	int status = -1;
-	std::string out;
-	std::string err;
-};
-
 std::string program_path(const std::string& name)
 {
 	return name.find('/') == std::string::npos ? std::string(KESWOLD_BIN_DIR) + "/" + name : name;
 }
 
-std::string read_file(const std::string& path)
+// Runs a program of the build, named by its name or its path.
+program_result run(const std::vector<std::string>& args, const std::string& input = "")
 {
-	std::ifstream in(path, std::ios::binary);
-	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Runs a program of the build to its end, with input on its standard input.
-program_result run_program(const std::vector<std::string>& args, const std::string& input = "")
-{
-	scratch_folder io;
-	std::string in_path = io.make_file("in", input);
-	std::string out_path = io.path() + "/out", err_path = io.path() + "/err";
-	fflush(stdout);
-	pid_t child = fork();
-	if (child == 0) {
-		int in = open(in_path.c_str(), O_RDONLY);
-		int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-		int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-		dup2(in, 0);
-		dup2(out, 1);
-		dup2(err, 2);
-		std::vector<std::string> owned = args;
-		owned[0] = program_path(args[0]);
-		std::vector<char*> argv;
-		for (std::string& arg : owned)
-			argv.push_back(arg.data());
-		argv.push_back(NULL);
-		execv(argv[0], argv.data());
-		_exit(127);
-	}
-	program_result result;
-	int status = 0;
-	waitpid(child, &status, 0);
-	result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-	result.out = read_file(out_path);
-	result.err = read_file(err_path);
-	return result;
+	std::vector<std::string> located = args;
+	located[0] = program_path(args[0]);
+	return run_program(located, input);
 }
 
 // be-clipboard hold, running in the background until it is stopped.
@@ -149,11 +111,11 @@ protected:
 TEST_F(EndToEndTest, CopyInOneProcessThenPasteInAnotherCarriesTheFourSettings)
 {
 	std::string p = scratch.make_folder("P"), q = scratch.make_folder("Q");
-	program_result copied = run_program({"tracker-host", "KeswoldCopy", a});
+	program_result copied = run({"tracker-host", "KeswoldCopy", a});
 	EXPECT_EQ(copied.status, 0) << copied.err;
 	EXPECT_EQ(copied.out.rfind("\nKeswoldCopy -- process_refs()\nmsg->FindRef()B_OK \n", 0), 0u)
 		<< copied.out;
-	program_result pasted = run_program({"tracker-host", "--window", a, "KeswoldPaste", p, q});
+	program_result pasted = run({"tracker-host", "--window", a, "KeswoldPaste", p, q});
 	EXPECT_EQ(pasted.status, 0) << pasted.err;
 	EXPECT_NE(
 		pasted.out.find("BMessage contains 2 refs.\nwindframe written: 16\n"), std::string::npos)
@@ -163,7 +125,7 @@ TEST_F(EndToEndTest, CopyInOneProcessThenPasteInAnotherCarriesTheFourSettings)
 		EXPECT_FALSE(get_raw_attribute(folder, "_trk/pinfo_le").present);
 		EXPECT_FALSE(get_raw_attribute(folder, "_trk/xtpinfo_le").present);
 	}
-	program_result listed = run_program({"listattr", "-l", p});
+	program_result listed = run({"listattr", "-l", p});
 	EXPECT_EQ(listed.status, 0);
 	EXPECT_NE(listed.out.find("RECT             16  _trk/windframe  "
 							  "BRect(l:120.0, t:80.0, r:860.0, b:620.0)\n"),
@@ -175,19 +137,19 @@ TEST_F(EndToEndTest, CutMovesTheSettingsThatAnotherProcessPastes)
 {
 	std::string b = scratch.make_folder("B"), c = scratch.make_folder("C");
 	put_raw_attribute(b, "_trk/windframe", B_RECT_TYPE, rect_bytes(1, 1, 2, 2));
-	EXPECT_EQ(run_program({"tracker-host", "KeswoldCut", a, b}).status, 0);
+	EXPECT_EQ(run({"tracker-host", "KeswoldCut", a, b}).status, 0);
 	EXPECT_EQ(applied_left(a), 0);
 	EXPECT_EQ(applied_left(b), 0);
 	EXPECT_TRUE(get_raw_attribute(a, "_trk/pinfo_le").present);
-	EXPECT_EQ(run_program({"tracker-host", "KeswoldPaste", c}).status, 0);
+	EXPECT_EQ(run({"tracker-host", "KeswoldPaste", c}).status, 0);
 	expect_holds_a(c);
 }
 
 TEST_F(EndToEndTest, AnotherProgramsTextSurvivesCopyAndCut)
 {
-	ASSERT_EQ(run_program({"be-clipboard", "set-text", "keep me"}).status, 0);
+	ASSERT_EQ(run({"be-clipboard", "set-text", "keep me"}).status, 0);
 	for (const char* addon : {"KeswoldCopy", "KeswoldCut"}) {
-		ASSERT_EQ(run_program({"tracker-host", addon, a}).status, 0);
+		ASSERT_EQ(run({"tracker-host", addon, a}).status, 0);
 		BMessage data = clipboard_snapshot();
 		const void* text;
 		ssize_t size;
@@ -195,7 +157,7 @@ TEST_F(EndToEndTest, AnotherProgramsTextSurvivesCopyAndCut)
 		EXPECT_EQ(bytes_of(text, size_t(size)), "keep me") << addon;
 		EXPECT_EQ(data.GetInfo("Tavernock-KeswoldCCP", NULL), B_OK) << addon;
 	}
-	program_result shown = run_program({"be-clipboard", "show"});
+	program_result shown = run({"be-clipboard", "show"});
 	EXPECT_NE(shown.out.find("text/plain ('MIME', 1 item): \"keep me\""), std::string::npos)
 		<< shown.out;
 }
@@ -203,19 +165,19 @@ TEST_F(EndToEndTest, AnotherProgramsTextSurvivesCopyAndCut)
 TEST_F(EndToEndTest, WhileAnotherProgramHoldsTheClipboardTheAddOnsGiveUpAndChangeNothing)
 {
 	std::string p = scratch.make_folder("P");
-	ASSERT_EQ(run_program({"be-clipboard", "set-text", "before"}).status, 0);
+	ASSERT_EQ(run({"be-clipboard", "set-text", "before"}).status, 0);
 	clipboard_holder holder(60);
 	ASSERT_EQ(holder.first_line(), "locked");
 	setenv("BE_CLIPBOARD_LOCK_TIMEOUT_MS", "300", 1);
 
-	program_result copied = run_program({"tracker-host", "KeswoldCopy", a});
+	program_result copied = run({"tracker-host", "KeswoldCopy", a});
 	const std::string lock_ending = "Read bytes: 64\n\nCould not lock clipboard,\n"
 									"and thus could not copy folder attributes.\n\n";
 	ASSERT_GE(copied.out.size(), lock_ending.size());
 	EXPECT_EQ(copied.out.substr(copied.out.size() - lock_ending.size()), lock_ending) << copied.out;
-	program_result pasted = run_program({"tracker-host", "KeswoldPaste", p});
+	program_result pasted = run({"tracker-host", "KeswoldPaste", p});
 	EXPECT_EQ(pasted.out, "\nKeswoldPaste -- process_refs()\nCould not lock clipboard.\n");
-	program_result cut = run_program({"tracker-host", "KeswoldCut", a, p});
+	program_result cut = run({"tracker-host", "KeswoldCut", a, p});
 	EXPECT_NE(cut.out.find("Could not lock clipboard,\nand thus could not copy folder "
 						   "attributes.\n\n"),
 		std::string::npos)
@@ -231,7 +193,7 @@ TEST_F(EndToEndTest, ADamagedStoreIsKeptAndWarnedAboutOnce)
 {
 	const std::string damaged("HMSG\1\0\0\0garbage", 15);
 	std::ofstream(clipboard.store_path(), std::ios::binary) << damaged;
-	program_result copied = run_program({"tracker-host", "KeswoldCopy", a});
+	program_result copied = run({"tracker-host", "KeswoldCopy", a});
 	EXPECT_EQ(copied.status, 0);
 	EXPECT_EQ(std::count(copied.err.begin(), copied.err.end(), '\n'), 1) << copied.err;
 	EXPECT_NE(copied.err.find("damaged"), std::string::npos) << copied.err;
@@ -251,13 +213,13 @@ TEST_F(EndToEndTest, TrackerHostRefusesWhatIsNotAnAddOnWithStatusTwo)
 		{KESWOLD_NO_PROCESS_REFS_MODULE, "has no process_refs"},
 	};
 	for (const auto& [addon, message] : cases) {
-		program_result result = run_program({"tracker-host", addon, a});
+		program_result result = run({"tracker-host", addon, a});
 		EXPECT_EQ(result.status, 2) << addon;
 		EXPECT_TRUE(result.out.empty()) << addon;
 		EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
 		EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
 	}
-	program_result help = run_program({"tracker-host", "--help"});
+	program_result help = run({"tracker-host", "--help"});
 	EXPECT_EQ(help.status, 0);
 	EXPECT_NE(help.out.find("usage: tracker-host"), std::string::npos);
 }
@@ -266,13 +228,12 @@ TEST_F(EndToEndTest, TrackerHostReadsALongSelectionFromAFileOrStandardInput)
 {
 	std::string p = scratch.make_folder("P"), q = scratch.make_folder("Q");
 	std::string r = scratch.make_folder("R with\nnewline");
-	ASSERT_EQ(run_program({"tracker-host", "KeswoldCopy", a}).status, 0);
+	ASSERT_EQ(run({"tracker-host", "KeswoldCopy", a}).status, 0);
 	program_result by_lines =
-		run_program({"tracker-host", "KeswoldPaste", "--entries-from", "-"}, p + "\n" + q + "\n");
+		run({"tracker-host", "KeswoldPaste", "--entries-from", "-"}, p + "\n" + q + "\n");
 	EXPECT_NE(by_lines.out.find("BMessage contains 2 refs.\n"), std::string::npos);
 	std::string list = scratch.make_file("list", p + '\0' + r + '\0');
-	program_result by_nul =
-		run_program({"tracker-host", "--entries-from", list, "-0", "KeswoldPaste", q});
+	program_result by_nul = run({"tracker-host", "--entries-from", list, "-0", "KeswoldPaste", q});
 	EXPECT_NE(by_nul.out.find("BMessage contains 3 refs.\n"), std::string::npos) << by_nul.out;
 	for (const std::string& folder : {p, q, r})
 		expect_holds_a(folder);
@@ -281,10 +242,9 @@ TEST_F(EndToEndTest, TrackerHostReadsALongSelectionFromAFileOrStandardInput)
 TEST_F(EndToEndTest, AddattrWritesValuesAndRefusesBadOnesWithoutWriting)
 {
 	std::string folder = scratch.make_folder("hand");
-	EXPECT_EQ(
-		run_program({"addattr", "-t", "rect", "_trk/windframe", "1,2,3.5,4", folder}).status, 0);
+	EXPECT_EQ(run({"addattr", "-t", "rect", "_trk/windframe", "1,2,3.5,4", folder}).status, 0);
 	EXPECT_EQ(get_raw_attribute(folder, "_trk/windframe").bytes, rect_bytes(1, 2, 3.5, 4));
-	EXPECT_EQ(run_program({"addattr", "-t", "raw", "_trk/columns_le", "00ff10", folder}).status, 0);
+	EXPECT_EQ(run({"addattr", "-t", "raw", "_trk/columns_le", "00ff10", folder}).status, 0);
 	EXPECT_EQ(get_raw_attribute(folder, "_trk/columns_le").bytes, std::string("\0\xff\x10", 3));
 
 	const std::vector<std::vector<std::string>> bad = {
@@ -300,7 +260,7 @@ TEST_F(EndToEndTest, AddattrWritesValuesAndRefusesBadOnesWithoutWriting)
 	for (std::vector<std::string> args : bad) {
 		args.insert(args.begin(), "addattr");
 		args.push_back(folder);
-		program_result result = run_program(args);
+		program_result result = run(args);
 		EXPECT_EQ(result.status, 2) << args[3];
 		EXPECT_FALSE(result.err.empty()) << args[3];
 		EXPECT_FALSE(get_raw_attribute(folder, "bad").present) << args[3];

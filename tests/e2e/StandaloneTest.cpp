@@ -45,51 +45,6 @@ std::string module(const std::string& name)
 	return std::string(KESWOLD_ADDON_DIR) + "/" + name + ".so";
 }
 
-std::string read_file(const std::string& path)
-{
-	std::ifstream in(path, std::ios::binary);
-	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-struct run_result
-{
-	int status = -1;
-	std::string out;
-	std::string err;
-};
-
-// Runs a program in a session of its own, so that it has no controlling terminal.
-run_result run_without_terminal(const std::vector<std::string>& args)
-{
-	scratch_folder io;
-	std::string out_path = io.path() + "/out", err_path = io.path() + "/err";
-	fflush(stdout);
-	pid_t child = fork();
-	if (child == 0) {
-		setsid();
-		int in = open("/dev/null", O_RDONLY);
-		int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-		int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-		dup2(in, 0);
-		dup2(out, 1);
-		dup2(err, 2);
-		std::vector<std::string> owned = args;
-		std::vector<char*> argv;
-		for (std::string& arg : owned)
-			argv.push_back(arg.data());
-		argv.push_back(NULL);
-		execv(argv[0], argv.data());
-		_exit(127);
-	}
-	int status = 0;
-	waitpid(child, &status, 0);
-	run_result result;
-	result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-	result.out = read_file(out_path);
-	result.err = read_file(err_path);
-	return result;
-}
-
 TEST(Standalone, WithoutATerminalEachProgramPrintsOnlyItsBannerAndEndsWithZero)
 {
 	for (const deliverable& item : deliverables) {
@@ -97,7 +52,7 @@ TEST(Standalone, WithoutATerminalEachProgramPrintsOnlyItsBannerAndEndsWithZero)
 			{std::vector<std::string>{}, std::vector<std::string>{"--help", "/tmp", "file"}}) {
 			std::vector<std::string> args = {program(item.name)};
 			args.insert(args.end(), extra.begin(), extra.end());
-			run_result result = run_without_terminal(args);
+			program_result result = run_program(args, "", true);
 			EXPECT_EQ(result.status, 0) << item.name;
 			EXPECT_EQ(result.out, "\n" + std::string(item.name) + "-begin\n") << item.name;
 			EXPECT_EQ(result.err, "") << item.name;
@@ -218,7 +173,7 @@ TEST(Standalone, AnInterruptedAlertStillGivesTheTerminalBack)
 
 std::string run_listres(const std::string& path, int* status)
 {
-	run_result result = run_without_terminal({program("listres"), path});
+	program_result result = run_program({program("listres"), path}, "", true);
 	*status = result.status;
 	return result.out + result.err;
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <fstream>
 #include <ftw.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
@@ -252,6 +253,46 @@ int run_in_child(const std::function<int()>& fn, bool unprivileged)
 	if (WIFSIGNALED(status))
 		return 128 + WTERMSIG(status);
 	return WEXITSTATUS(status);
+}
+
+std::string read_file(const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+program_result run_program(
+	const std::vector<std::string>& args, const std::string& input, bool own_session)
+{
+	scratch_folder io;
+	std::string in_path = io.make_file("in", input);
+	std::string out_path = io.path() + "/out", err_path = io.path() + "/err";
+	fflush(stdout);
+	pid_t child = fork();
+	if (child == 0) {
+		if (own_session)
+			setsid();
+		int in = open(in_path.c_str(), O_RDONLY);
+		int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		dup2(in, 0);
+		dup2(out, 1);
+		dup2(err, 2);
+		std::vector<std::string> owned = args;
+		std::vector<char*> argv;
+		for (std::string& arg : owned)
+			argv.push_back(arg.data());
+		argv.push_back(NULL);
+		execv(argv[0], argv.data());
+		_exit(127);
+	}
+	program_result result;
+	int status = 0;
+	waitpid(child, &status, 0);
+	result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+	result.out = read_file(out_path);
+	result.err = read_file(err_path);
+	return result;
 }
 
 addon_module::addon_module(const std::string& name) : handle_(NULL), process_refs_(NULL)

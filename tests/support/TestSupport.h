@@ -78,6 +78,18 @@ BMessage clipboard_snapshot();
 // Puts fields of another program on the clipboard and commits.
 void put_on_clipboard(const std::function<void(BMessage&)>& change);
 
+struct program_result
+{
+	int status = -1;
+	std::string out;
+	std::string err;
+};
+// Runs a program to its end with input on its standard input; in a session of its own, and
+// so without a controlling terminal, when own_session is true.
+program_result run_program(
+	const std::vector<std::string>& args, const std::string& input = "", bool own_session = false);
+std::string read_file(const std::string& path);
+
 // Runs fn in a child process and returns its exit status (or 128 + signal). A child of
 // root gives up root for the "nobody" user first when unprivileged is true.
 int run_in_child(const std::function<int()>& fn, bool unprivileged = false);

@@ -1,4 +1,7 @@
-#include "StatusText.h"
+#include "ToolText.h"
+
+#include <cctype>
+#include <cstdio>
 
 #include <Errors.h>
 
@@ -56,4 +59,17 @@ const char* status_text(status_t status)
 	default:
 		return "an unknown error";
 	}
+}
+
+std::string type_code_text(type_code type)
+{
+	char chars[4] = {char(type >> 24), char(type >> 16), char(type >> 8), char(type)};
+	for (char c : chars) {
+		if (!isprint((unsigned char)c)) {
+			char hex[16];
+			snprintf(hex, sizeof(hex), "0x%08x", type);
+			return hex;
+		}
+	}
+	return std::string(chars, 4);
 }

@@ -1,0 +1,14 @@
+#ifndef TOOLS_TOOL_TEXT_H
+#define TOOLS_TOOL_TEXT_H
+
+#include <SupportDefs.h>
+
+#include <string>
+
+// The constant's name of a status, for the tools' messages.
+const char* status_text(status_t status);
+
+// A type code as its four characters, or in hex when they are not all printable.
+std::string type_code_text(type_code type);
+
+#endif
