@@ -49,6 +49,9 @@ struct row
 
 std::string bin_dir, work_dir;
 int warmups = 1, runs = 5;
+// Small trees go fast and vary more from run to run: they get more runs.
+const size_t small_tree = 10000;
+const int small_tree_runs = 9;
 
 [[noreturn]] void die(const std::string& what)
 {
@@ -237,10 +240,11 @@ struct contender
 
 // Warms each contender up, then runs them in turn, round after round, so that a slow
 // moment of the machine falls on all of them alike; medians of the rounds.
-void measure(const std::vector<contender>& contenders, const std::function<void()>& prepare)
+void measure(const std::vector<contender>& contenders, const std::function<void()>& prepare,
+	int timed_runs = runs)
 {
 	std::vector<std::vector<double>> times(contenders.size());
-	for (int round = 0; round < warmups + runs; round++) {
+	for (int round = 0; round < warmups + timed_runs; round++) {
 		for (size_t i = 0; i < contenders.size(); i++) {
 			prepare();
 			double ms;
@@ -314,7 +318,6 @@ int main(int argc, char** argv)
 		} else if (arg == "--work" && i + 1 < argc) {
 			work_dir = argv[++i];
 		} else if (arg == "--quick") {
-			warmups = 0;
 			runs = 1;
 			sizes = {100, 1000};
 		} else if (arg == "--sizes" && i + 1 < argc) {
@@ -365,8 +368,9 @@ int main(int argc, char** argv)
 		if (mkdir(folders.back().c_str(), 0755) != 0 && errno != EEXIST)
 			die("cannot make " + folders.back());
 	}
-	printf("bench: %zu folders under %s; %d warm-up and %d timed runs each, medians\n",
-		folders.size(), tree.c_str(), warmups, runs);
+	printf("bench: %zu folders under %s; %d warm-up and %d timed runs each (%d up to %zu "
+		   "folders), medians, the contenders taking turns\n",
+		folders.size(), tree.c_str(), warmups, runs, runs > 1 ? small_tree_runs : runs, small_tree);
 	fflush(stdout);
 
 	std::vector<row> rows;
@@ -397,7 +401,8 @@ int main(int argc, char** argv)
 		if (peer_available)
 			contenders.push_back({{"setfattr", "--restore=" + list_path + ".dump"},
 				work_dir + "/peer.out", &paste.peer});
-		measure(contenders, [] {});
+		measure(
+			contenders, [] {}, n <= small_tree && runs > 1 ? small_tree_runs : runs);
 		paste.per_folder_us = paste.ours.median_ms * 1000 / double(n);
 		rows.push_back(paste);
 		fprintf(stderr, "bench: paste onto %zu folders done\n", n);
@@ -424,7 +429,7 @@ int main(int argc, char** argv)
 				list_path + "' || exit 1; done";
 			contenders.push_back({{"sh", "-c", removing}, work_dir + "/peer.out", &cut.peer});
 		}
-		measure(contenders, restore);
+		measure(contenders, restore, n <= small_tree && runs > 1 ? small_tree_runs : runs);
 		cut.per_folder_us = cut.ours.median_ms * 1000 / double(n);
 		rows.push_back(cut);
 		fprintf(stderr, "bench: cut over %zu entries done\n", n);

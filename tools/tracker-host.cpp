@@ -207,6 +207,9 @@ int main(int argc, char** argv)
 		return exit_module;
 	}
 
+	// Long selections print a lot; into a file or a pipe it goes in large pieces.
+	if (!isatty(STDOUT_FILENO))
+		setvbuf(stdout, NULL, _IOFBF, 1 << 16);
 	process_refs(dir_ref, &msg, NULL);
 	fflush(stdout);
 	dlclose(handle);
