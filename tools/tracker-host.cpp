@@ -102,7 +102,19 @@ bool find_module(const std::string& addon, std::string* path)
 	return false;
 }
 
-bool read_entries(const std::string& source, bool nul_separated, std::vector<std::string>* paths)
+// Adds the entry that path names to the selection; false, with a message, when it names none.
+bool add_entry(BMessage* msg, const char* path, entry_ref* ref)
+{
+	status_t status = get_ref_for_path(path, ref);
+	if (status != B_OK) {
+		fprintf(stderr, "tracker-host: no entry for %s: %s\n", path, status_text(status));
+		return false;
+	}
+	msg->AddRef("refs", ref);
+	return true;
+}
+
+bool add_entries_from(const std::string& source, bool nul_separated, BMessage* msg)
 {
 	std::ifstream file;
 	std::istream* in = &std::cin;
@@ -115,9 +127,10 @@ bool read_entries(const std::string& source, bool nul_separated, std::vector<std
 		in = &file;
 	}
 	std::string path;
+	entry_ref ref;
 	while (std::getline(*in, path, nul_separated ? '\0' : '\n')) {
-		if (!path.empty())
-			paths->push_back(path);
+		if (!path.empty() && !add_entry(msg, path.c_str(), &ref))
+			return false;
 	}
 	return true;
 }
@@ -163,10 +176,6 @@ int main(int argc, char** argv)
 	}
 	std::string addon = argv[arg++];
 
-	std::vector<std::string> paths(argv + arg, argv + argc);
-	if (!entries_from.empty() && !read_entries(entries_from, nul_separated, &paths))
-		return exit_usage;
-
 	entry_ref dir_ref;
 	status_t status = get_ref_for_path(window.c_str(), &dir_ref);
 	if (status != B_OK) {
@@ -175,16 +184,13 @@ int main(int argc, char** argv)
 		return exit_usage;
 	}
 	BMessage msg(refs_received);
-	for (const std::string& path : paths) {
-		entry_ref ref;
-		status = get_ref_for_path(path.c_str(), &ref);
-		if (status != B_OK) {
-			fprintf(
-				stderr, "tracker-host: no entry for %s: %s\n", path.c_str(), status_text(status));
+	entry_ref ref;
+	for (; arg < argc; arg++) {
+		if (!add_entry(&msg, argv[arg], &ref))
 			return exit_usage;
-		}
-		msg.AddRef("refs", &ref);
 	}
+	if (!entries_from.empty() && !add_entries_from(entries_from, nul_separated, &msg))
+		return exit_usage;
 
 	std::string module;
 	if (!find_module(addon, &module)) {

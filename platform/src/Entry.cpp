@@ -44,6 +44,20 @@ std::string normalise(const std::string& absolute)
 	return result.empty() ? "/" : result;
 }
 
+// An absolute path without empty, "." or ".." components and without a trailing "/".
+bool is_normal(const char* path)
+{
+	for (const char* c = path; *c != '\0'; c++) {
+		if (c[0] != '/')
+			continue;
+		if (c[1] == '/' || (c[1] == '\0' && c != path) ||
+			(c[1] == '.' &&
+				(c[2] == '/' || c[2] == '\0' || (c[2] == '.' && (c[3] == '/' || c[3] == '\0')))))
+			return false;
+	}
+	return true;
+}
+
 bool parent_is_folder(const std::string& path)
 {
 	std::string::size_type slash = path.find_last_of('/');
@@ -58,6 +72,10 @@ status_t get_ref_for_path(const char* path, entry_ref* ref)
 {
 	if (path == NULL || path[0] == '\0' || ref == NULL)
 		return B_BAD_VALUE;
+	if (path[0] == '/' && is_normal(path)) {
+		ref->path = path;
+		return B_OK;
+	}
 	std::string absolute = path;
 	if (absolute[0] != '/') {
 		std::string folder = working_folder();

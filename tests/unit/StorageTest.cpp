@@ -159,6 +159,10 @@ TEST(EntryRef, PathsAreMadeAbsoluteAndNormalisedWithoutTouchingTheDisk)
 		{"/../..", "/"},
 		{"/", "/"},
 		{"/no/such/entry", "/no/such/entry"},
+		{"/a/.hidden/..x/...", "/a/.hidden/..x/..."},
+		{"/a/b/", "/a/b"},
+		{"/a/.", "/a"},
+		{"/a/b/..", "/a"},
 		{"rel/x", std::string(cwd) + "/rel/x"},
 	};
 	for (const auto& [path, expected] : cases) {
