@@ -28,6 +28,42 @@ protected:
 		put_raw_attribute(folder, "_trk/xtpinfo_le", B_RAW_TYPE, pattern_bytes(20, seed + 3));
 	}
 
+	// The bundle holds the six fields of the source folder's attributes (put there with
+	// put_view_attributes(folder, 10, 1, 1)), in order, each one item of the source's value.
+	static void expect_source_bundle(const BMessage& bundle)
+	{
+		using namespace test_support;
+		const char* names[] = {
+			"windframe", "windwkspc", "columns_le", "viewstate_le", "pinfo_le", "xtpinfo_le"};
+		const type_code types[] = {
+			B_RECT_TYPE, B_INT32_TYPE, B_RAW_TYPE, B_RAW_TYPE, B_RAW_TYPE, B_RAW_TYPE};
+		const size_t raw_sizes[] = {148, 37, 12, 20};
+		ASSERT_EQ(bundle.CountNames(B_ANY_TYPE), 6);
+		for (int32 i = 0; i < 6; i++) {
+			const char* name;
+			type_code type;
+			int32 count;
+			ASSERT_EQ(bundle.GetInfo(B_ANY_TYPE, i, &name, &type, &count), B_OK);
+			EXPECT_STREQ(name, names[i]);
+			EXPECT_EQ(type, types[i]);
+			EXPECT_EQ(count, 1);
+		}
+		BRect frame;
+		ASSERT_EQ(bundle.FindRect("windframe", &frame), B_OK);
+		EXPECT_EQ(frame, BRect(10, 20, 610, 420));
+		int32 workspaces = 0;
+		ASSERT_EQ(bundle.FindInt32("windwkspc", &workspaces), B_OK);
+		EXPECT_EQ(workspaces, 1);
+		for (int32 i = 0; i < 4; i++) {
+			const void* data;
+			ssize_t size;
+			ASSERT_EQ(bundle.FindData(names[i + 2], B_RAW_TYPE, &data, &size), B_OK);
+			EXPECT_EQ(
+				bytes_of(data, size_t(size)), pattern_bytes(raw_sizes[i], (unsigned char)(i + 1)))
+				<< names[i + 2];
+		}
+	}
+
 	// The bundle on the clipboard; what is 0xdead when there is none.
 	static BMessage bundle_on_clipboard()
 	{

@@ -35,29 +35,7 @@ TEST_F(CopyTest, CapturesTheSixAttributesOfTheFirstSelectedFolderInOrder)
 
 		BMessage bundle = bundle_on_clipboard();
 		EXPECT_EQ(bundle.what, 0u);
-		const char* names[] = {
-			"windframe", "windwkspc", "columns_le", "viewstate_le", "pinfo_le", "xtpinfo_le"};
-		const type_code types[] = {
-			B_RECT_TYPE, B_INT32_TYPE, B_RAW_TYPE, B_RAW_TYPE, B_RAW_TYPE, B_RAW_TYPE};
-		ASSERT_EQ(bundle.CountNames(B_ANY_TYPE), 6);
-		for (int32 i = 0; i < 6; i++) {
-			const char* name;
-			type_code type;
-			int32 count;
-			ASSERT_EQ(bundle.GetInfo(B_ANY_TYPE, i, &name, &type, &count), B_OK);
-			EXPECT_STREQ(name, names[i]);
-			EXPECT_EQ(type, types[i]);
-			EXPECT_EQ(count, 1);
-		}
-		BRect frame;
-		ASSERT_EQ(bundle.FindRect("windframe", &frame), B_OK);
-		EXPECT_EQ(frame, BRect(10, 20, 610, 420));
-		const void* data;
-		ssize_t size;
-		ASSERT_EQ(bundle.FindData("columns_le", B_RAW_TYPE, &data, &size), B_OK);
-		EXPECT_EQ(bytes_of(data, size_t(size)), pattern_bytes(148, 1));
-		ASSERT_EQ(bundle.FindData("xtpinfo_le", B_RAW_TYPE, &data, &size), B_OK);
-		EXPECT_EQ(bytes_of(data, size_t(size)), pattern_bytes(20, 4));
+		expect_source_bundle(bundle);
 	}
 }
 

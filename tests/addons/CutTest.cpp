@@ -54,15 +54,7 @@ TEST_F(CutTest, PublishesLikeCopyThenClearsTheAppliedSetFromEverySelectedFolder)
 	EXPECT_EQ(cut.run(ref_for(scratch.path()), &msg),
 		std::string(cut_header) + source_rows + first_publish + "\n");
 
-	BMessage bundle = bundle_on_clipboard();
-	EXPECT_EQ(bundle.CountNames(B_ANY_TYPE), 6);
-	BRect frame;
-	ASSERT_EQ(bundle.FindRect("windframe", &frame), B_OK);
-	EXPECT_EQ(frame, BRect(10, 20, 610, 420));
-	const void* data;
-	ssize_t size;
-	ASSERT_EQ(bundle.FindData("columns_le", B_RAW_TYPE, &data, &size), B_OK);
-	EXPECT_EQ(bytes_of(data, size_t(size)), pattern_bytes(148, 1));
+	expect_source_bundle(bundle_on_clipboard());
 
 	for (const std::string& folder : {source, b}) {
 		EXPECT_EQ(applied_left(folder), 0) << folder;
