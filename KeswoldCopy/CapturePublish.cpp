@@ -10,6 +10,12 @@
 
 #include "ErrorCheck.h"
 
+void open_source_folder(const BMessage& msg, entry_ref& dir_ref, BNode& folder_node)
+{
+	error_check("msg->FindRef()", msg.FindRef("refs", &dir_ref));
+	error_check("folder_node.SetTo()", folder_node.SetTo(&dir_ref));
+}
+
 captured_rows capture_view_attributes(BNode& folder_node, BMessage& attr_msg)
 {
 	captured_rows captured;

@@ -1,6 +1,7 @@
 #ifndef CAPTURE_PUBLISH_H
 #define CAPTURE_PUBLISH_H
 
+#include <Entry.h>
 #include <Message.h>
 #include <Node.h>
 #include <bitset>
@@ -9,6 +10,11 @@
 
 // One bit per row of view_attributes: the rows whose value went into the bundle.
 typedef std::bitset<view_attribute_count> captured_rows;
+
+// The source folder: the first selected entry of msg goes into dir_ref itself, so that with
+// nothing selected dir_ref keeps the window's folder; folder_node is opened on it. Both
+// results are reported, success too.
+void open_source_folder(const BMessage& msg, entry_ref& dir_ref, BNode& folder_node);
 
 // Reads the six view attributes of the folder that folder_node is open on into attr_msg,
 // reporting each row on standard output. Changes no folder.

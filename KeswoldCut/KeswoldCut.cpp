@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "CapturePublish.h"
-#include "ErrorCheck.h"
 
 extern "C" _EXPORT void process_refs(entry_ref dir_ref, BMessage* msg, void* reserved);
 
@@ -13,12 +12,8 @@ void process_refs(entry_ref dir_ref, BMessage* msg, void* /*reserved*/)
 {
 	printf("\nKeswoldCut -- process_refs()\n");
 
-	// The first selected entry goes into dir_ref itself; with nothing selected dir_ref keeps
-	// the window's folder, which is then the source.
-	error_check("msg->FindRef()", msg->FindRef("refs", &dir_ref));
-
 	BNode folder_node;
-	error_check("folder_node.SetTo()", folder_node.SetTo(&dir_ref));
+	open_source_folder(*msg, dir_ref, folder_node);
 
 	BMessage attr_msg;
 	attr_msg.MakeEmpty();
