@@ -85,6 +85,8 @@ private:
 	status_t find_item(
 		const char* name, type_code type, int32 index, const std::vector<char>** item) const;
 	void print_fields(int depth) const;
+	// Writes the flattened form to out, which takes u32() and put(); false once a put fails.
+	template <typename Sink> bool flatten_to(Sink& out) const;
 
 	// A deque, so that adding a field never moves the others and their items.
 	std::deque<field> fields_;

@@ -31,16 +31,18 @@ class flat_writer
 {
 public:
 	explicit flat_writer(char* out) : out_(out) {}
-	void u32(uint32 value)
+	bool u32(uint32 value)
 	{
 		for (int shift = 0; shift < 32; shift += 8)
 			*out_++ = char((value >> shift) & 0xff);
+		return true;
 	}
-	void bytes(const void* data, size_t size)
+	bool put(const void* data, size_t size)
 	{
 		if (size > 0)
 			memcpy(out_, data, size);
 		out_ += size;
+		return true;
 	}
 
 private:
@@ -449,26 +451,26 @@ ssize_t BMessage::FlattenedSize() const
 	return ssize_t(size);
 }
 
+template <typename Sink> bool BMessage::flatten_to(Sink& out) const
+{
+	bool written = out.put(flat_magic, sizeof(flat_magic)) && out.u32(flat_version) &&
+		out.u32(what) && out.u32(uint32(fields_.size()));
+	for (const field& f : fields_) {
+		written = written && out.u32(f.type) && out.u32(f.fixed_size ? flag_fixed_size : 0) &&
+			out.u32(uint32(f.name.size())) && out.put(f.name.data(), f.name.size()) &&
+			out.u32(uint32(f.items.size()));
+		for (const std::vector<char>& item : f.items)
+			written = written && out.u32(uint32(item.size())) && out.put(item.data(), item.size());
+	}
+	return written;
+}
+
 status_t BMessage::Flatten(char* buffer, ssize_t size) const
 {
 	if (buffer == NULL || size < FlattenedSize())
 		return B_BAD_VALUE;
 	flat_writer out(buffer);
-	out.bytes(flat_magic, sizeof(flat_magic));
-	out.u32(flat_version);
-	out.u32(what);
-	out.u32(uint32(fields_.size()));
-	for (const field& f : fields_) {
-		out.u32(f.type);
-		out.u32(f.fixed_size ? flag_fixed_size : 0);
-		out.u32(uint32(f.name.size()));
-		out.bytes(f.name.data(), f.name.size());
-		out.u32(uint32(f.items.size()));
-		for (const std::vector<char>& item : f.items) {
-			out.u32(uint32(item.size()));
-			out.bytes(item.data(), item.size());
-		}
-	}
+	flatten_to(out);
 	return B_OK;
 }
 
@@ -529,17 +531,7 @@ private:
 status_t write_flattened(const BMessage& message, int fd)
 {
 	auto out = std::make_unique<flat_file_writer>(fd);
-	bool written = out->put(flat_magic, sizeof(flat_magic)) && out->u32(flat_version) &&
-		out->u32(message.what) && out->u32(uint32(message.fields_.size()));
-	for (const BMessage::field& f : message.fields_) {
-		written = written && out->u32(f.type) && out->u32(f.fixed_size ? flag_fixed_size : 0) &&
-			out->u32(uint32(f.name.size())) && out->put(f.name.data(), f.name.size()) &&
-			out->u32(uint32(f.items.size()));
-		for (const std::vector<char>& item : f.items)
-			written =
-				written && out->u32(uint32(item.size())) && out->put(item.data(), item.size());
-	}
-	written = written && out->flush();
+	bool written = message.flatten_to(*out) && out->flush();
 	return written ? B_OK : status_from_errno(errno);
 }
 
