@@ -1,6 +1,7 @@
 #include "CapturePublish.h"
 
 #include <Clipboard.h>
+#include <fs_attr.h>
 
 #include <algorithm>
 #include <cstdio>

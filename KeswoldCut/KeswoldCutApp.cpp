@@ -2,6 +2,8 @@
 // build attaches to its program and module files. The icons are drawn one character a
 // pixel; the legend is in addon_core/ApplicationDescription.cpp ('.' is transparent).
 
+#include <Roster.h>
+
 #include "ApplicationDescription.h"
 
 // clang-format off: one icon row a line

@@ -1,5 +1,7 @@
 #include "ApplicationDescription.h"
 
+#include <GraphicsDefs.h>
+
 const char executable_file_type[] = "application/x-vnd.Be-elfexecutable";
 
 std::string about_text(const application_description& application)

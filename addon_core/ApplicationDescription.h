@@ -2,6 +2,8 @@
 #define APPLICATION_DESCRIPTION_H
 
 #include <AppFileInfo.h>
+#include <Mime.h>
+#include <SupportDefs.h>
 #include <string>
 
 // What makes one deliverable itself when it is started as a program: its texts and the
@@ -15,14 +17,19 @@ struct application_description
 	uint32 app_flags;
 	version_info version;
 	// One character a pixel; icon_legend says which colour each stands for.
-	const char* large_icon[large_icon_side];
-	const char* mini_icon[mini_icon_side];
+	const char* large_icon[B_LARGE_ICON];
+	const char* mini_icon[B_MINI_ICON];
 };
 
 extern const application_description this_application;
 
 // The type of every deliverable file.
 extern const char executable_file_type[];
+
+// The types of the version and launch flags resources, which the platform reads and names
+// in no header.
+const type_code version_resource_type = 0x41505056;   // 'APPV'
+const type_code app_flags_resource_type = 0x41505046; // 'APPF'
 
 // The display line, an empty line, then the maker's credits, with no line end at the end.
 std::string about_text(const application_description& application);

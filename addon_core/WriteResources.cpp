@@ -1,12 +1,16 @@
-// Writes the application resources of one deliverable, as the build attaches them to its
-// program and module files.
+// Writes the application resources of one deliverable into a file: on the platform into the
+// program itself, on the host into the resource file that the build attaches to the program
+// and module files. Whatever the file held as resources before is replaced.
 
+#include <File.h>
 #include <Message.h>
 #include <Resources.h>
+#include <TypeConstants.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ApplicationDescription.h"
 
@@ -36,39 +40,59 @@ bool icon_pixels(const char* const* rows, int32 side, const char* what, std::str
 
 int main(int argc, char** argv)
 {
-	if (argc != 2) {
-		fprintf(stderr, "usage: %s OUTPUT\n", argv[0]);
-		return 2;
+	if (argc != 2 || strcmp(argv[1], "--help") == 0) {
+		fprintf(argc == 2 ? stdout : stderr,
+			"usage: %s FILE\n"
+			"Writes this deliverable's application resources into FILE, in place of the\n"
+			"resources it holds.\n",
+			argv[0]);
+		return argc == 2 ? 0 : 2;
 	}
 	const application_description& app = this_application;
 	std::string large, mini;
-	if (!icon_pixels(app.large_icon, large_icon_side, "large icon", &large) ||
-		!icon_pixels(app.mini_icon, mini_icon_side, "mini icon", &mini))
+	if (!icon_pixels(app.large_icon, B_LARGE_ICON, "large icon", &large) ||
+		!icon_pixels(app.mini_icon, B_MINI_ICON, "mini icon", &mini))
 		return 1;
 
 	BMessage file_types;
 	std::vector<char> flat_types(size_t(file_types.FlattenedSize()));
-	file_types.Flatten(flat_types.data(), ssize_t(flat_types.size()));
+	if (file_types.Flatten(flat_types.data(), ssize_t(flat_types.size())) != B_OK) {
+		fprintf(stderr, "%s: cannot flatten the file types message\n", argv[0]);
+		return 1;
+	}
 	version_info versions[2] = {app.version, {}};
 
+	BFile file(argv[1], B_READ_WRITE | B_CREATE_FILE);
 	BResources resources;
-	resources.AddResource(
-		B_MESSAGE_TYPE, 1, flat_types.data(), flat_types.size(), "BEOS:FILE_TYPES");
-	resources.AddResource(B_LARGE_ICON_TYPE, 101, large.data(), large.size(), "BEOS:L:STD_ICON");
-	resources.AddResource(B_MINI_ICON_TYPE, 101, mini.data(), mini.size(), "BEOS:M:STD_ICON");
-	resources.AddResource(
-		B_MIME_STRING_TYPE, 1, app.signature, strlen(app.signature) + 1, "BEOS:APP_SIG");
-	resources.AddResource(
-		B_MIME_STRING_TYPE, 2, executable_file_type, strlen(executable_file_type) + 1, "BEOS:TYPE");
-	resources.AddResource(B_VERSION_INFO_TYPE, 1, versions, sizeof(versions), "BEOS:APP_VERSION");
-	resources.AddResource(
-		B_APP_FLAGS_TYPE, 1, &app.app_flags, sizeof(app.app_flags), "BEOS:APP_FLAGS");
-
-	std::vector<char> flat = resources.Flatten();
-	FILE* out = fopen(argv[1], "wb");
-	if (out == NULL || fwrite(flat.data(), 1, flat.size(), out) != flat.size() ||
-		fclose(out) != 0) {
-		fprintf(stderr, "cannot write %s\n", argv[1]);
+	status_t status = file.InitCheck();
+	if (status == B_OK)
+		status = resources.SetTo(&file, true);
+	struct resource_row
+	{
+		type_code type;
+		int32 id;
+		const void* data;
+		size_t length;
+		const char* name;
+	} rows[] = {
+		{B_MESSAGE_TYPE, 1, flat_types.data(), flat_types.size(), "BEOS:FILE_TYPES"},
+		{B_LARGE_ICON_TYPE, 101, large.data(), large.size(), "BEOS:L:STD_ICON"},
+		{B_MINI_ICON_TYPE, 101, mini.data(), mini.size(), "BEOS:M:STD_ICON"},
+		{B_MIME_STRING_TYPE, 1, app.signature, strlen(app.signature) + 1, "BEOS:APP_SIG"},
+		{B_MIME_STRING_TYPE, 2, executable_file_type, strlen(executable_file_type) + 1,
+			"BEOS:TYPE"},
+		{version_resource_type, 1, versions, sizeof(versions), "BEOS:APP_VERSION"},
+		{app_flags_resource_type, 1, &app.app_flags, sizeof(app.app_flags), "BEOS:APP_FLAGS"},
+	};
+	for (const resource_row& row : rows) {
+		if (status == B_OK)
+			status = resources.AddResource(row.type, row.id, row.data, row.length, row.name);
+	}
+	if (status == B_OK)
+		status = resources.Sync();
+	if (status != B_OK) {
+		fprintf(stderr, "%s: cannot write the resources of %s (status %d)\n", argv[0], argv[1],
+			int(status));
 		return 1;
 	}
 	return 0;

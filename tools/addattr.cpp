@@ -2,7 +2,9 @@
 
 #include <Node.h>
 #include <Rect.h>
+#include <StorageDefs.h>
 #include <TypeConstants.h>
+#include <fs_attr.h>
 
 #include <cerrno>
 #include <climits>

@@ -3,6 +3,7 @@
 #include <AppFileInfo.h>
 #include <Message.h>
 #include <Resources.h>
+#include <Roster.h>
 #include <TypeConstants.h>
 
 #include <cctype>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "ApplicationDescription.h"
+#include "HostMessage.h"
 #include "ToolText.h"
 
 namespace {
@@ -114,7 +116,7 @@ void print_icon(const char* data, size_t size, int32 side)
 void print_message(const char* data, size_t size)
 {
 	BMessage message;
-	if (message.Unflatten(data, ssize_t(size)) != B_OK) {
+	if (host_message_io::unflatten(message, data, size) != B_OK) {
 		printf("    damaged: not a message\n");
 	} else if (message.IsEmpty()) {
 		printf("    an empty message (what 0x%08x, no fields)\n", message.what);
@@ -161,14 +163,14 @@ bool list_resources(const char* path)
 		const char* data = static_cast<const char*>(resources.LoadResource(type, id, &size));
 		if (type == B_MIME_STRING_TYPE || type == B_STRING_TYPE)
 			print_string(data, size);
-		else if (type == B_APP_FLAGS_TYPE)
+		else if (type == app_flags_resource_type)
 			print_flags(data, size);
-		else if (type == B_VERSION_INFO_TYPE)
+		else if (type == version_resource_type)
 			print_versions(data, size);
 		else if (type == B_LARGE_ICON_TYPE)
-			print_icon(data, size, large_icon_side);
+			print_icon(data, size, B_LARGE_ICON);
 		else if (type == B_MINI_ICON_TYPE)
-			print_icon(data, size, mini_icon_side);
+			print_icon(data, size, B_MINI_ICON);
 		else if (type == B_MESSAGE_TYPE)
 			print_message(data, size);
 		else

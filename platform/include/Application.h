@@ -9,7 +9,7 @@
 class BApplication
 {
 public:
-	explicit BApplication(const char* signature);
+	BApplication(const char* signature);
 	virtual ~BApplication();
 
 	BApplication(const BApplication&) = delete;

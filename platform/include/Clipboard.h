@@ -13,8 +13,8 @@
 class BClipboard
 {
 public:
-	explicit BClipboard(const char* name, bool transient = false);
-	~BClipboard();
+	BClipboard(const char* name, bool transient = false);
+	virtual ~BClipboard();
 
 	BClipboard(const BClipboard&) = delete;
 	BClipboard& operator=(const BClipboard&) = delete;

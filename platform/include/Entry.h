@@ -26,8 +26,8 @@ class BEntry : public BStatable
 {
 public:
 	BEntry();
-	explicit BEntry(const entry_ref* ref, bool traverse = false);
-	explicit BEntry(const char* path, bool traverse = false);
+	BEntry(const entry_ref* ref, bool traverse = false);
+	BEntry(const char* path, bool traverse = false);
 	~BEntry() override;
 
 	status_t InitCheck() const;

@@ -17,16 +17,16 @@ public:
 	uint32 what;
 
 	BMessage();
-	explicit BMessage(uint32 what);
+	BMessage(uint32 what);
 	BMessage(const BMessage& other);
 	BMessage& operator=(const BMessage& other);
-	~BMessage();
+	virtual ~BMessage();
 
 	status_t GetInfo(const char* name, type_code* typeFound, int32* countFound = NULL) const;
 	// The field at index among those of typeRequested (B_ANY_TYPE for all). nameFound points
 	// into the message and is valid while the field exists.
-	status_t GetInfo(type_code typeRequested, int32 index, const char** nameFound,
-		type_code* typeFound, int32* countFound = NULL) const;
+	status_t GetInfo(type_code typeRequested, int32 index, char** nameFound, type_code* typeFound,
+		int32* countFound = NULL) const;
 	int32 CountNames(type_code type) const;
 	bool IsEmpty() const;
 	status_t MakeEmpty();
@@ -61,14 +61,12 @@ public:
 	status_t FindMessage(const char* name, BMessage* message) const;
 	status_t FindMessage(const char* name, int32 index, BMessage* message) const;
 
-	// The flattened form is the host's own versioned byte format. Unflatten checks every
-	// length and count against the bytes given and leaves the message empty on damage.
+	// The flattened form is the host's own versioned byte format. Unflatten trusts the
+	// buffer to hold a whole message, as the platform's does; the host's bounded reader is in
+	// HostMessage.h.
 	ssize_t FlattenedSize() const;
 	status_t Flatten(char* buffer, ssize_t size) const;
-	status_t Unflatten(const char* flatBuffer, ssize_t size);
-
-	// Host: writes the flattened form to a file, each item straight from where it lies.
-	friend status_t write_flattened(const BMessage& message, int fd);
+	status_t Unflatten(const char* flatBuffer);
 
 private:
 	struct field
@@ -87,6 +85,11 @@ private:
 	void print_fields(int depth) const;
 	// Writes the flattened form to out, which takes u32() and put(); false once a put fails.
 	template <typename Sink> bool flatten_to(Sink& out) const;
+	// Reads a flattened message from the first size bytes of data; with whole, bytes after
+	// the message are damage.
+	status_t unflatten_from(const char* data, size_t size, bool whole);
+
+	friend class host_message_io;
 
 	// A deque, so that adding a field never moves the others and their items.
 	std::deque<field> fields_;

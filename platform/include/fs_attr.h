@@ -3,13 +3,10 @@
 
 #include <SupportDefs.h>
 
-struct attr_info
+typedef struct attr_info
 {
-	type_code type;
+	uint32 type;
 	off_t size;
-};
-
-// The longest attribute name, terminating NUL included.
-#define B_ATTR_NAME_LENGTH 256
+} attr_info;
 
 #endif

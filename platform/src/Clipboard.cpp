@@ -1,8 +1,8 @@
 #include <Clipboard.h>
 
 #include "FaultSeam.h"
+#include "HostMessage.h"
 #include "HostStatus.h"
-#include "MessageIO.h"
 #include "UniqueFd.h"
 
 #include <cerrno>
@@ -281,7 +281,7 @@ bool BClipboard::Lock()
 		warn("cannot read %s: %s", store_path.c_str(), strerror(errno));
 	} else {
 		auto message = std::make_unique<BMessage>();
-		if (message->Unflatten(bytes.data(), ssize_t(bytes.size())) == B_OK) {
+		if (host_message_io::unflatten(*message, bytes.data(), bytes.size()) == B_OK) {
 			opened->data = std::move(message);
 		} else {
 			std::string kept_name;
@@ -351,7 +351,8 @@ status_t BClipboard::Commit()
 		folder, new_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
 	if (!out.valid())
 		return status_from_errno(errno);
-	bool written = write_flattened(*store_->data, out.get()) == B_OK && fsync(out.get()) == 0;
+	bool written =
+		host_message_io::write_flattened(*store_->data, out.get()) == B_OK && fsync(out.get()) == 0;
 	int error = errno;
 	if (written && close(out.release()) != 0) {
 		written = false;

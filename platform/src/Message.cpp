@@ -1,6 +1,8 @@
 #include <Entry.h>
 #include <Message.h>
 
+#include "HostMessage.h"
+
 #include "FaultSeam.h"
 #include "HostStatus.h"
 
@@ -201,7 +203,7 @@ status_t BMessage::GetInfo(const char* name, type_code* typeFound, int32* countF
 	return B_OK;
 }
 
-status_t BMessage::GetInfo(type_code typeRequested, int32 index, const char** nameFound,
+status_t BMessage::GetInfo(type_code typeRequested, int32 index, char** nameFound,
 	type_code* typeFound, int32* countFound) const
 {
 	if (index < 0)
@@ -213,7 +215,7 @@ status_t BMessage::GetInfo(type_code typeRequested, int32 index, const char** na
 		if (seen++ < index)
 			continue;
 		if (nameFound != NULL)
-			*nameFound = candidate.name.c_str();
+			*nameFound = const_cast<char*>(candidate.name.c_str());
 		if (typeFound != NULL)
 			*typeFound = candidate.type;
 		if (countFound != NULL)
@@ -437,7 +439,7 @@ status_t BMessage::FindMessage(const char* name, int32 index, BMessage* message)
 	status_t status = find_item(name, B_MESSAGE_TYPE, index, &item);
 	if (status != B_OK)
 		return status;
-	return message->Unflatten(item->data(), ssize_t(item->size()));
+	return message->unflatten_from(item->data(), item->size(), true);
 }
 
 ssize_t BMessage::FlattenedSize() const
@@ -528,21 +530,31 @@ private:
 
 } // namespace
 
-status_t write_flattened(const BMessage& message, int fd)
+status_t host_message_io::write_flattened(const BMessage& message, int fd)
 {
 	auto out = std::make_unique<flat_file_writer>(fd);
 	bool written = message.flatten_to(*out) && out->flush();
 	return written ? B_OK : status_from_errno(errno);
 }
 
-status_t BMessage::Unflatten(const char* flatBuffer, ssize_t size)
+status_t host_message_io::unflatten(BMessage& message, const char* data, size_t size)
+{
+	return message.unflatten_from(data, size, true);
+}
+
+status_t BMessage::Unflatten(const char* flatBuffer)
+{
+	return unflatten_from(flatBuffer, std::numeric_limits<size_t>::max(), false);
+}
+
+status_t BMessage::unflatten_from(const char* data, size_t size, bool whole)
 {
 	MakeEmpty();
 	what = 0;
-	if (flatBuffer == NULL || size < 0)
+	if (data == NULL)
 		return B_BAD_VALUE;
 
-	flat_reader in(flatBuffer, size_t(size));
+	flat_reader in(data, size);
 	const char* magic;
 	uint32 version, command, field_count;
 	if (!in.bytes(sizeof(flat_magic), &magic) || memcmp(magic, flat_magic, sizeof(flat_magic)))
@@ -579,7 +591,7 @@ status_t BMessage::Unflatten(const char* flatBuffer, ssize_t size)
 		}
 		fields.push_back(std::move(parsed));
 	}
-	if (in.left() != 0)
+	if (whole && in.left() != 0)
 		return B_BAD_DATA;
 
 	fields_ = std::move(fields);
@@ -635,7 +647,7 @@ void BMessage::print_fields(int depth) const
 				printf(")");
 			} else if (f.type == B_MESSAGE_TYPE && depth + 1 < max_print_depth) {
 				BMessage nested;
-				if (nested.Unflatten(item.data(), ssize_t(item.size())) == B_OK) {
+				if (nested.unflatten_from(item.data(), item.size(), true) == B_OK) {
 					nested.print_fields(one_line ? depth + 1 : depth + 2);
 					continue;
 				}

@@ -1,5 +1,7 @@
 #include <Entry.h>
 #include <Node.h>
+#include <StorageDefs.h>
+#include <fs_attr.h>
 
 #include "Attributes.h"
 #include "FaultSeam.h"
@@ -34,9 +36,28 @@ BNode::BNode(const char* path) : BNode()
 	SetTo(path);
 }
 
+BNode::BNode(const BNode& node) : BNode()
+{
+	*this = node;
+}
+
 BNode::~BNode()
 {
 	Unset();
+}
+
+BNode& BNode::operator=(const BNode& node)
+{
+	if (this == &node)
+		return *this;
+	Unset();
+	if (node.status_ != B_OK) {
+		status_ = node.status_;
+		return *this;
+	}
+	fd_ = fcntl(node.fd_, F_DUPFD_CLOEXEC, 0);
+	status_ = fd_ >= 0 ? B_OK : status_from_errno(errno);
+	return *this;
 }
 
 status_t BNode::InitCheck() const
@@ -87,7 +108,7 @@ status_t BNode::GetStat(struct stat* st) const
 	return B_OK;
 }
 
-status_t BNode::GetAttrInfo(const char* name, attr_info* info)
+status_t BNode::GetAttrInfo(const char* name, attr_info* info) const
 {
 	if (status_ != B_OK)
 		return B_FILE_ERROR;
@@ -103,7 +124,7 @@ status_t BNode::GetAttrInfo(const char* name, attr_info* info)
 }
 
 ssize_t BNode::ReadAttr(
-	const char* name, type_code /*type*/, off_t offset, void* buffer, size_t length)
+	const char* name, type_code /*type*/, off_t offset, void* buffer, size_t length) const
 {
 	if (status_ != B_OK)
 		return B_FILE_ERROR;
@@ -218,6 +239,14 @@ status_t BNode::GetNextAttrName(char* buffer)
 	const std::string& name = attr_names_[next_attr_name_++];
 	memcpy(buffer, name.c_str(), name.size() + 1);
 	return B_OK;
+}
+
+int BNode::Dup()
+{
+	if (status_ != B_OK)
+		return status_;
+	int fd = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+	return fd >= 0 ? fd : status_from_errno(errno);
 }
 
 status_t BNode::RewindAttrs()

@@ -1,3 +1,4 @@
+#include <File.h>
 #include <Resources.h>
 
 #include "HostStatus.h"
@@ -7,6 +8,8 @@
 #include <cstring>
 #include <elf.h>
 #include <fcntl.h>
+#include <memory>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +20,10 @@ namespace {
 const char resources_magic[4] = {'K', 'R', 'S', 'C'};
 const uint32 resources_version = 1;
 const char section_name[] = ".rsrc";
+// Far above what a program carries; a larger set is taken for damage and never read.
+const uint64 max_resources_size = 16 * 1024 * 1024;
+// The section names of a program; a larger table is taken for damage.
+const uint64 max_section_names_size = 1024 * 1024;
 
 void put_u32(std::vector<char>* out, uint32 value)
 {
@@ -35,67 +42,75 @@ bool take_u32(const char** data, size_t* left, uint32* value)
 	return true;
 }
 
-bool read_file(const char* path, std::vector<char>* bytes, status_t* status)
+// Reads size bytes at offset whole; a file that ends sooner is damaged.
+status_t read_exactly(int fd, uint64 offset, void* buffer, size_t size)
 {
-	unique_fd fd(open(path, O_RDONLY | O_CLOEXEC));
-	struct stat st;
-	if (!fd.valid() || fstat(fd.get(), &st) != 0) {
-		*status = status_from_errno(errno);
-		return false;
-	}
-	if (!S_ISREG(st.st_mode)) {
-		*status = B_BAD_TYPE;
-		return false;
-	}
-	bytes->resize(size_t(st.st_size));
-	size_t done = 0;
-	while (done < bytes->size()) {
-		ssize_t got = read(fd.get(), bytes->data() + done, bytes->size() - done);
+	char* out = static_cast<char*>(buffer);
+	while (size > 0) {
+		ssize_t got = pread(fd, out, size, off_t(offset));
 		if (got < 0 && errno == EINTR)
 			continue;
-		if (got <= 0) {
-			*status = got < 0 ? status_from_errno(errno) : B_IO_ERROR;
-			return false;
-		}
-		done += size_t(got);
+		if (got < 0)
+			return status_from_errno(errno);
+		if (got == 0)
+			return B_BAD_DATA;
+		out += got;
+		offset += uint64(got);
+		size -= size_t(got);
 	}
-	return true;
+	return B_OK;
 }
 
-// The bytes of the named section of a 64-bit ELF file, every offset checked.
-status_t find_section(const std::vector<char>& file, const char* name, size_t* offset, size_t* size)
+// Reads a block whose size the file declares, after checking it against the file's size and
+// the limit.
+status_t read_block(int fd, uint64 file_size, uint64 offset, uint64 size, uint64 limit,
+	std::unique_ptr<char[]>* block)
+{
+	if (offset > file_size || size > file_size - offset || size > limit)
+		return B_BAD_DATA;
+	block->reset(new (std::nothrow) char[size_t(size) + 1]);
+	if (!*block)
+		return B_NO_MEMORY;
+	(*block)[size_t(size)] = '\0';
+	return read_exactly(fd, offset, block->get(), size_t(size));
+}
+
+// Finds the named section of a 64-bit ELF file from its headers alone, every offset checked
+// against the file's size.
+status_t find_section(int fd, uint64 file_size, const char* name, uint64* offset, uint64* size)
 {
 	Elf64_Ehdr header;
-	if (file.size() < sizeof(header) || memcmp(file.data(), ELFMAG, SELFMAG) != 0)
-		return B_BAD_TYPE;
-	memcpy(&header, file.data(), sizeof(header));
+	status_t status = read_exactly(fd, 0, &header, sizeof(header));
+	if (status != B_OK)
+		return status == B_BAD_DATA ? B_BAD_TYPE : status;
 	if (header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_shentsize != sizeof(Elf64_Shdr))
 		return B_BAD_TYPE;
-	if (header.e_shoff > file.size() ||
-		uint64(header.e_shnum) * sizeof(Elf64_Shdr) > file.size() - header.e_shoff ||
-		header.e_shstrndx >= header.e_shnum)
+	if (header.e_shstrndx >= header.e_shnum)
 		return B_BAD_DATA;
+	uint64 table_size = uint64(header.e_shnum) * sizeof(Elf64_Shdr);
+	std::unique_ptr<char[]> table;
+	status = read_block(fd, file_size, header.e_shoff, table_size, table_size, &table);
+	if (status != B_OK)
+		return status;
 	auto section = [&](size_t index) {
 		Elf64_Shdr entry;
-		memcpy(&entry, file.data() + header.e_shoff + index * sizeof(Elf64_Shdr), sizeof(entry));
+		memcpy(&entry, table.get() + index * sizeof(Elf64_Shdr), sizeof(entry));
 		return entry;
 	};
-	Elf64_Shdr names = section(header.e_shstrndx);
-	if (names.sh_offset > file.size() || names.sh_size > file.size() - names.sh_offset)
-		return B_BAD_DATA;
+	Elf64_Shdr names_header = section(header.e_shstrndx);
+	std::unique_ptr<char[]> names;
+	status = read_block(fd, file_size, names_header.sh_offset, names_header.sh_size,
+		max_section_names_size, &names);
+	if (status != B_OK)
+		return status;
 	for (size_t i = 0; i < header.e_shnum; i++) {
 		Elf64_Shdr entry = section(i);
-		if (entry.sh_name >= names.sh_size)
+		if (entry.sh_name >= names_header.sh_size || strcmp(names.get() + entry.sh_name, name) != 0)
 			continue;
-		const char* entry_name = file.data() + names.sh_offset + entry.sh_name;
-		size_t room = names.sh_size - entry.sh_name;
-		if (strnlen(entry_name, room) == room || strcmp(entry_name, name) != 0)
-			continue;
-		if (entry.sh_type == SHT_NOBITS || entry.sh_offset > file.size() ||
-			entry.sh_size > file.size() - entry.sh_offset)
+		if (entry.sh_type == SHT_NOBITS)
 			return B_BAD_DATA;
-		*offset = size_t(entry.sh_offset);
-		*size = size_t(entry.sh_size);
+		*offset = entry.sh_offset;
+		*size = entry.sh_size;
 		return B_OK;
 	}
 	return B_NAME_NOT_FOUND;
@@ -103,33 +118,96 @@ status_t find_section(const std::vector<char>& file, const char* name, size_t* o
 
 } // namespace
 
-BResources::BResources() : status_(B_OK) {}
+BResources::BResources() : fd_(-1), writable_(false), is_program_(false), status_(B_NO_INIT) {}
 
-BResources::~BResources() = default;
+BResources::BResources(const BFile* file, bool clobber) : BResources()
+{
+	SetTo(file, clobber);
+}
+
+BResources::~BResources()
+{
+	Unset();
+}
+
+void BResources::Unset()
+{
+	resources_.clear();
+	if (fd_ >= 0)
+		close(fd_);
+	fd_ = -1;
+	writable_ = false;
+	is_program_ = false;
+	status_ = B_NO_INIT;
+}
 
 status_t BResources::InitCheck() const
 {
 	return status_;
 }
 
-status_t BResources::SetTo(const char* path)
+status_t BResources::SetTo(const BFile* file, bool clobber)
 {
-	resources_.clear();
-	if (path == NULL)
+	Unset();
+	if (file == NULL)
 		return status_ = B_BAD_VALUE;
-	std::vector<char> file;
-	status_t status;
-	if (!read_file(path, &file, &status))
-		return status_ = status;
-	size_t offset = 0, size = 0;
-	status = find_section(file, section_name, &offset, &size);
+	if (file->InitCheck() != B_OK)
+		return status_ = file->InitCheck();
+	// The file keeps its own descriptor; ours lives as long as these resources.
+	int fd = const_cast<BFile*>(file)->Dup();
+	if (fd < 0)
+		return status_ = status_t(fd);
+	fd_ = fd;
+	writable_ = file->IsWritable();
+	status_t status = read_resources(fd_);
+	if (clobber && (status == B_OK || status == B_BAD_DATA || status == B_NAME_NOT_FOUND)) {
+		resources_.clear();
+		status = B_OK;
+	}
+	return status_ = status;
+}
+
+status_t BResources::SetTo(const char* path, bool clobber)
+{
+	Unset();
+	BFile file(path, B_READ_ONLY);
+	if (file.InitCheck() != B_OK)
+		return status_ = file.InitCheck();
+	return SetTo(&file, clobber);
+}
+
+status_t BResources::read_resources(int fd)
+{
+	struct stat st;
+	if (fstat(fd, &st) != 0)
+		return status_from_errno(errno);
+	uint64 file_size = uint64(st.st_size);
+	if (file_size == 0)
+		return B_OK;
+	char magic[SELFMAG];
+	if (file_size < sizeof(magic))
+		return B_BAD_TYPE;
+	status_t status = read_exactly(fd, 0, magic, sizeof(magic));
 	if (status != B_OK)
-		return status_ = status;
-	return status_ = Unflatten(file.data() + offset, size);
+		return status;
+	uint64 offset = 0, size = file_size;
+	if (memcmp(magic, ELFMAG, SELFMAG) == 0) {
+		is_program_ = true;
+		status = find_section(fd, file_size, section_name, &offset, &size);
+		if (status != B_OK)
+			return status;
+	} else if (memcmp(magic, resources_magic, sizeof(resources_magic)) != 0) {
+		return B_BAD_TYPE;
+	}
+	std::unique_ptr<char[]> block;
+	status = read_block(fd, file_size, offset, size, max_resources_size, &block);
+	if (status != B_OK)
+		return status;
+	return parse(block.get(), size_t(size));
 }
 
 bool BResources::GetResourceInfo(int32 byIndex, type_code* typeFound, int32* idFound,
-	const char** nameFound, size_t* lengthFound) const
+	const char** nameFound, size_t* lengthFound)
 {
 	if (byIndex < 0 || size_t(byIndex) >= resources_.size())
 		return false;
@@ -145,12 +223,12 @@ bool BResources::GetResourceInfo(int32 byIndex, type_code* typeFound, int32* idF
 	return true;
 }
 
-const void* BResources::LoadResource(type_code type, int32 id, size_t* outSize) const
+const void* BResources::LoadResource(type_code type, int32 id, size_t* _size)
 {
 	for (const resource& candidate : resources_) {
 		if (candidate.type == type && candidate.id == id) {
-			if (outSize != NULL)
-				*outSize = candidate.data.size();
+			if (_size != NULL)
+				*_size = candidate.data.size();
 			return candidate.data.data();
 		}
 	}
@@ -160,18 +238,26 @@ const void* BResources::LoadResource(type_code type, int32 id, size_t* outSize) 
 status_t BResources::AddResource(
 	type_code type, int32 id, const void* data, size_t length, const char* name)
 {
-	if ((data == NULL && length > 0) || length > UINT32_MAX)
+	if (status_ != B_OK)
+		return status_;
+	if ((data == NULL && length > 0) || length > max_resources_size)
 		return B_BAD_VALUE;
 	if (LoadResource(type, id, NULL) != NULL)
-		return B_FILE_EXISTS;
+		return B_NAME_IN_USE;
 	const char* bytes = static_cast<const char*>(data);
 	resources_.push_back(
 		resource{type, id, name != NULL ? name : "", std::vector<char>(bytes, bytes + length)});
 	return B_OK;
 }
 
-std::vector<char> BResources::Flatten() const
+status_t BResources::Sync()
 {
+	if (status_ != B_OK)
+		return status_;
+	if (is_program_)
+		return B_NOT_SUPPORTED;
+	if (!writable_)
+		return B_NOT_ALLOWED;
 	std::vector<char> out(resources_magic, resources_magic + 4);
 	put_u32(&out, resources_version);
 	put_u32(&out, uint32(resources_.size()));
@@ -183,10 +269,21 @@ std::vector<char> BResources::Flatten() const
 		put_u32(&out, uint32(item.data.size()));
 		out.insert(out.end(), item.data.begin(), item.data.end());
 	}
-	return out;
+	if (ftruncate(fd_, 0) != 0)
+		return status_from_errno(errno);
+	size_t done = 0;
+	while (done < out.size()) {
+		ssize_t wrote = pwrite(fd_, out.data() + done, out.size() - done, off_t(done));
+		if (wrote < 0 && errno == EINTR)
+			continue;
+		if (wrote < 0)
+			return status_from_errno(errno);
+		done += size_t(wrote);
+	}
+	return fsync(fd_) == 0 ? B_OK : status_from_errno(errno);
 }
 
-status_t BResources::Unflatten(const char* data, size_t size)
+status_t BResources::parse(const char* data, size_t size)
 {
 	resources_.clear();
 	uint32 version, count;

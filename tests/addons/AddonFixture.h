@@ -40,7 +40,7 @@ protected:
 		const size_t raw_sizes[] = {148, 37, 12, 20};
 		ASSERT_EQ(bundle.CountNames(B_ANY_TYPE), 6);
 		for (int32 i = 0; i < 6; i++) {
-			const char* name;
+			char* name;
 			type_code type;
 			int32 count;
 			ASSERT_EQ(bundle.GetInfo(B_ANY_TYPE, i, &name, &type, &count), B_OK);

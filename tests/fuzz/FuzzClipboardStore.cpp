@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	bool kept_aside = stat(store.c_str(), &st) != 0;
 	BMessage parsed;
 	if (kept_aside ==
-		(parsed.Unflatten(reinterpret_cast<const char*>(data), ssize_t(size)) == B_OK))
+		(host_message_io::unflatten(parsed, reinterpret_cast<const char*>(data), size) == B_OK))
 		__builtin_trap();
 	remove_kept_stores();
 	return 0;

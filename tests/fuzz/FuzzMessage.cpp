@@ -3,6 +3,8 @@
 
 #include <Message.h>
 
+#include "HostMessage.h"
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -11,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	BMessage message;
 	message.AddInt32("left over", 1);
-	if (message.Unflatten(reinterpret_cast<const char*>(data), ssize_t(size)) != B_OK) {
+	if (host_message_io::unflatten(message, reinterpret_cast<const char*>(data), size) != B_OK) {
 		if (!message.IsEmpty())
 			__builtin_trap();
 		return 0;
@@ -22,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		__builtin_trap();
 
 	message.PrintToStream();
-	const char* name;
+	char* name;
 	type_code type;
 	int32 count;
 	for (int32 i = 0; message.GetInfo(B_MESSAGE_TYPE, i, &name, &type, &count) == B_OK; i++) {

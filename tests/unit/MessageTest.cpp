@@ -1,6 +1,8 @@
 #include <Entry.h>
 #include <Message.h>
 
+#include "HostMessage.h"
+
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -132,7 +134,7 @@ TEST(Message, FieldsKeepTheirOrderAndCopiesAreIndependent)
 	copy.RemoveName("frame");
 	const char* names[] = {"frame", "count", "raw", "empty", "text", "refs", "nested"};
 	for (int32 i = 0; i < 7; i++) {
-		const char* name = NULL;
+		char* name = NULL;
 		ASSERT_EQ(message.GetInfo(B_ANY_TYPE, i, &name, NULL), B_OK);
 		EXPECT_STREQ(name, names[i]);
 	}
@@ -146,7 +148,7 @@ TEST(Message, FlattenRoundTripGivesTheSameFieldsAndBytes)
 	BMessage message = sample_message();
 	std::vector<char> flat = flatten(message);
 	BMessage restored;
-	ASSERT_EQ(restored.Unflatten(flat.data(), ssize_t(flat.size())), B_OK);
+	ASSERT_EQ(host_message_io::unflatten(restored, flat.data(), flat.size()), B_OK);
 	EXPECT_EQ(restored.what, message.what);
 	EXPECT_EQ(flatten(restored), flat);
 	int32 value;
@@ -160,7 +162,7 @@ TEST(Message, EveryTruncationOfAFlatMessageIsRejectedAndLeavesItEmpty)
 	for (size_t length = 0; length < flat.size(); length++) {
 		BMessage restored;
 		restored.AddInt32("old", 1);
-		EXPECT_EQ(restored.Unflatten(flat.data(), ssize_t(length)), B_BAD_DATA) << length;
+		EXPECT_EQ(host_message_io::unflatten(restored, flat.data(), length), B_BAD_DATA) << length;
 		EXPECT_TRUE(restored.IsEmpty()) << length;
 	}
 }
@@ -226,14 +228,14 @@ TEST(Message, DamagedInputIsRejected)
 	};
 	for (const damaged_case& damaged : cases) {
 		BMessage restored;
-		EXPECT_EQ(
-			restored.Unflatten(damaged.bytes.data(), ssize_t(damaged.bytes.size())), B_BAD_DATA)
+		EXPECT_EQ(host_message_io::unflatten(restored, damaged.bytes.data(), damaged.bytes.size()),
+			B_BAD_DATA)
 			<< damaged.what;
 		EXPECT_TRUE(restored.IsEmpty()) << damaged.what;
 	}
 	std::vector<char> sound = handmade(1, 1, B_RAW_TYPE, 1, "f", {four}, 1);
 	BMessage restored;
-	EXPECT_EQ(restored.Unflatten(sound.data(), ssize_t(sound.size())), B_OK);
+	EXPECT_EQ(host_message_io::unflatten(restored, sound.data(), sound.size()), B_OK);
 }
 
 TEST(Message, PrintToStreamListsEveryFieldWithItsTypeCountAndValue)

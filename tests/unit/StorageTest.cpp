@@ -1,5 +1,7 @@
 #include <Entry.h>
 #include <Node.h>
+#include <StorageDefs.h>
+#include <fs_attr.h>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,0 +1,19 @@
+#ifndef HOST_MESSAGE_H
+#define HOST_MESSAGE_H
+
+#include <Message.h>
+
+// What the host's own programs need of a message beyond the platform's calls: reading a
+// flattened message from bytes that may be damaged or cut short, and writing the flattened
+// form straight to a file.
+class host_message_io
+{
+public:
+	// Reads exactly size bytes; B_BAD_DATA, and an empty message, when they are not one
+	// whole message.
+	static status_t unflatten(BMessage& message, const char* data, size_t size);
+	// The status of the first write that failed.
+	static status_t write_flattened(const BMessage& message, int fd);
+};
+
+#endif

@@ -1,0 +1,9 @@
+#ifndef _GRAPHICS_DEFS_H
+#define _GRAPHICS_DEFS_H
+
+#include <SupportDefs.h>
+
+// The index of the platform's colour map that stands for a transparent pixel.
+extern const uint8 B_TRANSPARENT_MAGIC_CMAP8;
+
+#endif

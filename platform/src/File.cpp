@@ -1,0 +1,118 @@
+#include <Entry.h>
+#include <File.h>
+
+#include "HostStatus.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const uint32 access_modes = O_RDONLY | O_WRONLY | O_RDWR;
+const uint32 known_modes = access_modes | O_CREAT | O_EXCL | O_TRUNC | O_APPEND;
+
+} // namespace
+
+BFile::BFile() : mode_(0) {}
+
+BFile::BFile(const entry_ref* ref, uint32 openMode) : BFile()
+{
+	SetTo(ref, openMode);
+}
+
+BFile::BFile(const char* path, uint32 openMode) : BFile()
+{
+	SetTo(path, openMode);
+}
+
+BFile::~BFile() = default;
+
+status_t BFile::SetTo(const entry_ref* ref, uint32 openMode)
+{
+	Unset();
+	if (ref == NULL || ref->path.empty() || (openMode & ~known_modes) != 0)
+		return status_ = B_BAD_VALUE;
+	int fd = open(ref->path.c_str(), int(openMode) | O_NOCTTY | O_CLOEXEC, 0666);
+	if (fd < 0)
+		return status_ = status_from_errno(errno);
+	struct stat st;
+	if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+		status_t status = S_ISDIR(st.st_mode) ? B_IS_A_DIRECTORY : B_BAD_VALUE;
+		close(fd);
+		return status_ = status;
+	}
+	fd_ = fd;
+	mode_ = openMode;
+	return status_ = B_OK;
+}
+
+status_t BFile::SetTo(const char* path, uint32 openMode)
+{
+	entry_ref ref;
+	status_t status = get_ref_for_path(path, &ref);
+	if (status != B_OK) {
+		Unset();
+		return status_ = status;
+	}
+	return SetTo(&ref, openMode);
+}
+
+bool BFile::IsReadable() const
+{
+	return status_ == B_OK && (mode_ & access_modes) != O_WRONLY;
+}
+
+bool BFile::IsWritable() const
+{
+	return status_ == B_OK && (mode_ & access_modes) != O_RDONLY;
+}
+
+ssize_t BFile::ReadAt(off_t location, void* buffer, size_t size)
+{
+	if (status_ != B_OK)
+		return B_FILE_ERROR;
+	if (location < 0 || (buffer == NULL && size > 0))
+		return B_BAD_VALUE;
+	ssize_t done;
+	do
+		done = pread(fd_, buffer, size, location);
+	while (done < 0 && errno == EINTR);
+	return done < 0 ? status_from_errno(errno) : done;
+}
+
+ssize_t BFile::WriteAt(off_t location, const void* buffer, size_t size)
+{
+	if (status_ != B_OK)
+		return B_FILE_ERROR;
+	if (location < 0 || (buffer == NULL && size > 0))
+		return B_BAD_VALUE;
+	ssize_t done;
+	do
+		done = pwrite(fd_, buffer, size, location);
+	while (done < 0 && errno == EINTR);
+	return done < 0 ? status_from_errno(errno) : done;
+}
+
+status_t BFile::SetSize(off_t size)
+{
+	if (status_ != B_OK)
+		return B_FILE_ERROR;
+	if (size < 0)
+		return B_BAD_VALUE;
+	return ftruncate(fd_, size) == 0 ? B_OK : status_from_errno(errno);
+}
+
+status_t BFile::GetSize(off_t* size) const
+{
+	if (status_ != B_OK)
+		return B_FILE_ERROR;
+	struct stat st;
+	if (size == NULL)
+		return B_BAD_VALUE;
+	if (fstat(fd_, &st) != 0)
+		return status_from_errno(errno);
+	*size = st.st_size;
+	return B_OK;
+}
