@@ -38,7 +38,8 @@ void print_usage(FILE* out)
 		"\n"
 		"ADDON is the path of a module, or a name such as KeswoldCopy that is looked up in\n"
 		"the folders of TRACKER_ADDON_PATH (separated by ':'), then in the add-on folder\n"
-		"installed with tracker-host (../lib/add-ons/Tracker), then in the build tree's.\n"
+		"installed with tracker-host (" KESWOLD_INSTALLED_ADDON_DIR " from its own folder),\n"
+		"then in the build tree's.\n"
 		"\n"
 		"Exit status: 0 once process_refs has returned; 2 for a usage error or an add-on\n"
 		"that cannot be found or loaded, or has no process_refs.\n");
@@ -79,7 +80,7 @@ std::vector<std::string> addon_folders()
 	// build tree it was made in.
 	std::string here = program_folder();
 	if (!here.empty())
-		folders.push_back(here + "/../lib/add-ons/Tracker");
+		folders.push_back(here + "/" KESWOLD_INSTALLED_ADDON_DIR);
 	folders.push_back(KESWOLD_BUILD_ADDON_DIR);
 	return folders;
 }

@@ -3,6 +3,8 @@
 
 #include <Clipboard.h>
 
+#include "HostMessage.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
