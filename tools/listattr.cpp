@@ -73,21 +73,25 @@ bool list_node(const char* path, bool with_values)
 	}
 	bool all_read = true;
 	char name[B_ATTR_NAME_LENGTH];
-	while (node.GetNextAttrName(name) == B_OK) {
+	status_t listed;
+	while ((listed = node.GetNextAttrName(name)) == B_OK) {
 		attr_info info;
 		status_t status = node.GetAttrInfo(name, &info);
 		if (status != B_OK) {
-			fprintf(stderr, "listattr: %s: %s: %s\n", path, name, status_text(status));
+			fprintf(stderr, "listattr: %s: %s: %s\n", path, printable_name(name).c_str(),
+				status_text(status));
 			all_read = false;
 			continue;
 		}
-		printf("%-10s %8" B_PRIdOFF "  %s", type_code_text(info.type).c_str(), info.size, name);
+		printf("%-10s %8" B_PRIdOFF "  %s", type_code_text(info.type).c_str(), info.size,
+			printable_name(name).c_str());
 		if (with_values) {
 			std::vector<char> value(size_t(info.size));
 			ssize_t read = node.ReadAttr(name, info.type, 0, value.data(), value.size());
 			if (read < 0) {
 				printf("\n");
-				fprintf(stderr, "listattr: %s: %s: %s\n", path, name, status_text(status_t(read)));
+				fprintf(stderr, "listattr: %s: %s: %s\n", path, printable_name(name).c_str(),
+					status_text(status_t(read)));
 				all_read = false;
 				continue;
 			}
@@ -96,6 +100,11 @@ bool list_node(const char* path, bool with_values)
 			print_value(info.type, value);
 		}
 		printf("\n");
+	}
+	if (listed != B_ENTRY_NOT_FOUND) {
+		fprintf(
+			stderr, "listattr: %s: cannot list its attributes: %s\n", path, status_text(listed));
+		all_read = false;
 	}
 	return all_read;
 }

@@ -159,7 +159,8 @@ bool list_resources(const char* path)
 		std::string type_name = type_code_text(type);
 		if (type_name.rfind("0x", 0) != 0)
 			type_name = "'" + type_name + "'";
-		printf("  %s %d \"%s\", %zu bytes\n", type_name.c_str(), int(id), name, size);
+		printf("  %s %d %s, %zu bytes\n", type_name.c_str(), int(id),
+			quoted(name, strlen(name)).c_str(), size);
 		const char* data = static_cast<const char*>(resources.LoadResource(type, id, &size));
 		if (type == B_MIME_STRING_TYPE || type == B_STRING_TYPE)
 			print_string(data, size);

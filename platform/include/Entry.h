@@ -5,8 +5,10 @@
 #include <string>
 #include <sys/stat.h>
 
-// Names one file-system entry, which need not exist. On the host an entry is named by its
-// absolute path, made absolute and normalised lexically, without touching the disk.
+// Names one file-system entry, which need not exist, by its folder and its own name, as
+// on the platform. On the host that is an absolute path: the folder as the kernel reaches it
+// (links and ".." followed as the kernel follows them), then the entry's name as it is, so
+// that a selected symbolic link stays the link.
 struct entry_ref
 {
 	entry_ref() = default;

@@ -83,7 +83,31 @@ status_t get_ref_for_path(const char* path, entry_ref* ref)
 			return status_from_errno(errno);
 		absolute = folder + "/" + absolute;
 	}
-	ref->path = normalise(absolute);
+	// Without "..", the text names the same folder as the kernel's walk does, links and
+	// all. A ".." goes back from where the kernel has got to, which after a link is not
+	// where the text says: such a parent, and a path that ends in "/", "." or "..", which
+	// names the folder itself, are resolved by the file system.
+	size_t end = absolute.find_last_not_of('/');
+	bool names_folder_itself = end + 1 < absolute.size();
+	size_t slash = absolute.rfind('/', end);
+	std::string name = absolute.substr(slash + 1, end - slash);
+	std::string parent = absolute.substr(0, slash + 1);
+	if (name == "." || name == "..")
+		names_folder_itself = true;
+	bool climbs = absolute.find("/../") != std::string::npos;
+	if (!names_folder_itself && !climbs) {
+		ref->path = normalise(absolute);
+		return B_OK;
+	}
+	std::unique_ptr<char, decltype(&free)> resolved(
+		realpath(names_folder_itself ? absolute.c_str() : parent.c_str(), NULL), free);
+	if (!resolved)
+		return status_from_errno(errno);
+	std::string folder = resolved.get();
+	if (names_folder_itself)
+		ref->path = folder;
+	else
+		ref->path = (folder == "/" ? "" : folder) + "/" + name;
 	return B_OK;
 }
 

@@ -13,7 +13,9 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string_view>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace {
 
@@ -130,6 +132,29 @@ void print_text(const char* text, size_t size)
 	putchar('"');
 	if (shown < size)
 		printf("... (%zu bytes)", size);
+}
+
+// A field name as it is when every byte is printable, otherwise escaped as values are, so
+// that no name can move the cursor or retitle the terminal.
+void print_name(const std::string& name)
+{
+	bool plain = std::all_of(name.begin(), name.end(),
+		[](char c) { return isprint((unsigned char)c) && c != '"' && c != '\\'; });
+	if (plain) {
+		fputs(name.c_str(), stdout);
+		return;
+	}
+	putchar('"');
+	for (char c : name) {
+		unsigned char byte = (unsigned char)c;
+		if (byte == '"' || byte == '\\')
+			printf("\\%c", byte);
+		else if (isprint(byte))
+			putchar(byte);
+		else
+			printf("\\x%02x", byte);
+	}
+	putchar('"');
 }
 
 void print_hex_preview(const std::vector<char>& item)
@@ -249,6 +274,10 @@ status_t BMessage::AddData(const char* name, type_code type, const void* data, s
 		uint64(numBytes) > std::numeric_limits<uint32>::max())
 		return B_BAD_VALUE;
 	size_t size = size_t(numBytes);
+	// The reader takes an item of a type of known size only at that size; so does the writer.
+	size_t typed_size = 0;
+	if (type_is_fixed_size_of(type, &typed_size) && size != typed_size)
+		return B_BAD_VALUE;
 	field* target = find_field(name);
 	if (target != NULL) {
 		if (target->type != type)
@@ -563,6 +592,8 @@ status_t BMessage::unflatten_from(const char* data, size_t size, bool whole)
 		return B_BAD_DATA;
 
 	std::deque<field> fields;
+	// The names seen so far, pointing into fields, whose elements never move.
+	std::unordered_set<std::string_view> names;
 	for (uint32 i = 0; i < field_count; i++) {
 		uint32 type, flags, name_length, item_count;
 		const char* name;
@@ -571,11 +602,9 @@ status_t BMessage::unflatten_from(const char* data, size_t size, bool whole)
 			!in.bytes(name_length, &name) || memchr(name, '\0', name_length) != NULL ||
 			!in.u32(&item_count) || item_count == 0 || item_count > in.left() / 4)
 			return B_BAD_DATA;
+		if (names.count(std::string_view(name, name_length)) != 0)
+			return B_BAD_DATA;
 		field parsed{std::string(name, name_length), type, (flags & flag_fixed_size) != 0, {}};
-		for (const field& earlier : fields) {
-			if (earlier.name == parsed.name)
-				return B_BAD_DATA;
-		}
 		size_t expected_size = 0;
 		bool typed_size = type_is_fixed_size_of(type, &expected_size);
 		for (uint32 j = 0; j < item_count; j++) {
@@ -590,6 +619,7 @@ status_t BMessage::unflatten_from(const char* data, size_t size, bool whole)
 			parsed.items.emplace_back(bytes, bytes + item_size);
 		}
 		fields.push_back(std::move(parsed));
+		names.insert(fields.back().name);
 	}
 	if (whole && in.left() != 0)
 		return B_BAD_DATA;
@@ -611,7 +641,8 @@ void BMessage::print_fields(int depth) const
 	printf(") {\n");
 	for (const field& f : fields_) {
 		print_indent(depth + 1);
-		printf("%s (", f.name.c_str());
+		print_name(f.name);
+		printf(" (");
 		print_type_code(f.type);
 		printf(", %zu item%s):", f.items.size(), f.items.size() == 1 ? "" : "s");
 		bool one_line = f.items.size() == 1;

@@ -151,28 +151,42 @@ TEST_F(StorageTest, EntriesTellFoldersFromFilesAndMissingOnes)
 	EXPECT_FALSE(entry.Exists());
 }
 
-TEST(EntryRef, PathsAreMadeAbsoluteAndNormalisedWithoutTouchingTheDisk)
+// An entry_ref is the folder the kernel reaches and the entry's own name: ".." after a
+// link goes back from the link's target, a trailing "/" or "." names the folder a link
+// points at, and the last component otherwise stays as it is, a link included.
+TEST_F(StorageTest, EntryRefsNameTheKernelsParentFolderAndTheEntrysOwnName)
 {
+	const std::string root = scratch.path();
+	scratch.make_folder("real");
+	scratch.make_folder("real/sub");
+	scratch.make_folder("real/c");
+	scratch.make_folder("c");
+	ASSERT_EQ(symlink("real/sub", (root + "/l").c_str()), 0);
 	char cwd[4096];
 	ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
-	const std::pair<const char*, std::string> cases[] = {
-		{"/a/b/../c", "/a/c"},
-		{"/a//b/./c/", "/a/b/c"},
+	const std::pair<std::string, std::string> cases[] = {
+		{root + "/l/../c", root + "/real/c"},
+		{root + "/l", root + "/l"},
+		{root + "/l/", root + "/real/sub"},
+		{root + "/l//", root + "/real/sub"},
+		{root + "/l/.", root + "/real/sub"},
+		{root + "/l/..", root + "/real"},
+		{root + "/real/sub/../c", root + "/real/c"},
+		{root + "//real/./c", root + "/real/c"},
+		{root + "/l/missing", root + "/l/missing"},
 		{"/../..", "/"},
 		{"/", "/"},
 		{"/no/such/entry", "/no/such/entry"},
 		{"/a/.hidden/..x/...", "/a/.hidden/..x/..."},
-		{"/a/b/", "/a/b"},
-		{"/a/.", "/a"},
-		{"/a/b/..", "/a"},
 		{"rel/x", std::string(cwd) + "/rel/x"},
 	};
 	for (const auto& [path, expected] : cases) {
 		entry_ref ref;
-		ASSERT_EQ(get_ref_for_path(path, &ref), B_OK) << path;
+		ASSERT_EQ(get_ref_for_path(path.c_str(), &ref), B_OK) << path;
 		EXPECT_EQ(ref.path, expected) << path;
 	}
 	entry_ref ref;
+	EXPECT_EQ(get_ref_for_path("/no/such/../entry", &ref), B_ENTRY_NOT_FOUND);
 	EXPECT_EQ(get_ref_for_path("", &ref), B_BAD_VALUE);
 	EXPECT_EQ(get_ref_for_path(NULL, &ref), B_BAD_VALUE);
 }
