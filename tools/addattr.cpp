@@ -12,13 +12,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <linux/limits.h>
+#include <memory>
 #include <string>
+#include <sys/stat.h>
 
+#include "HostAttributes.h"
 #include "ToolText.h"
 
 namespace {
+
+// The kernel's limit on an extended attribute's value, less the type code before the bytes.
+const size_t max_value_size = XATTR_SIZE_MAX - sizeof(type_code);
 
 void print_usage(FILE* out)
 {
@@ -65,9 +70,14 @@ bool parse_int32(const std::string& text, std::string* bytes)
 {
 	if (text.empty())
 		return false;
+	// Decimal, or hexadecimal after "0x"; a leading 0 is no octal prefix.
+	bool hexadecimal = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+	const char* digits = text.c_str() + (hexadecimal ? 2 : 0);
+	if (!isxdigit((unsigned char)digits[0]) && !(digits[0] == '-' && !hexadecimal))
+		return false;
 	char* end = NULL;
 	errno = 0;
-	long long value = strtoll(text.c_str(), &end, 0);
+	long long value = strtoll(digits, &end, hexadecimal ? 16 : 10);
 	if (errno != 0 || *end != '\0' || value < INT32_MIN || value > UINT32_MAX)
 		return false;
 	int32 number = int32(uint32(value));
@@ -78,14 +88,31 @@ bool parse_int32(const std::string& text, std::string* bytes)
 bool parse_raw(const std::string& text, std::string* bytes, std::string* problem)
 {
 	if (!text.empty() && text[0] == '@') {
-		std::ifstream in(text.substr(1), std::ios::binary);
-		if (!in) {
-			*problem = "cannot read " + text.substr(1) + ": " + strerror(errno);
+		std::string path = text.substr(1);
+		std::unique_ptr<FILE, decltype(&fclose)> in(fopen(path.c_str(), "rb"), fclose);
+		struct stat st;
+		if (!in || fstat(fileno(in.get()), &st) != 0) {
+			*problem = "cannot read " + path + ": " + strerror(errno);
 			return false;
 		}
-		std::stringstream contents;
-		contents << in.rdbuf();
-		*bytes = contents.str();
+		if (!S_ISREG(st.st_mode)) {
+			*problem = "cannot read " + path + ": it is not a plain file";
+			return false;
+		}
+		bytes->clear();
+		char block[65536];
+		size_t got;
+		while ((got = fread(block, 1, sizeof(block), in.get())) > 0) {
+			if (bytes->size() + got > max_value_size) {
+				*problem = path + " is larger than an attribute can hold";
+				return false;
+			}
+			bytes->append(block, got);
+		}
+		if (ferror(in.get())) {
+			*problem = "cannot read " + path + ": " + strerror(errno);
+			return false;
+		}
 		return true;
 	}
 	if (text.size() % 2 != 0) {
@@ -155,9 +182,11 @@ int main(int argc, char** argv)
 		fprintf(stderr, "addattr: %s; nothing written\n", problem.c_str());
 		return 2;
 	}
-	if (name[0] == '\0' || strlen(name) >= B_ATTR_NAME_LENGTH) {
-		fprintf(stderr, "addattr: an attribute name has 1 to %d characters; nothing written\n",
-			B_ATTR_NAME_LENGTH - 1);
+	if (name[0] == '\0' || strlen(name) >= B_ATTR_NAME_LENGTH || !host_attribute_name_fits(name)) {
+		fprintf(stderr,
+			"addattr: an attribute name has 1 to %d characters, and fewer where it holds '/' "
+			"or '%%'; nothing written\n",
+			host_longest_attribute_name);
 		return 2;
 	}
 

@@ -4,12 +4,14 @@
 #include <Entry.h>
 #include <Message.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
-#include <fstream>
-#include <iostream>
+#include <getopt.h>
+#include <link.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -115,25 +117,81 @@ bool add_entry(BMessage* msg, const char* path, entry_ref* ref)
 	return true;
 }
 
+// Every entry of the list, or none: a list that cannot be read whole is an error, never a
+// shorter selection.
 bool add_entries_from(const std::string& source, bool nul_separated, BMessage* msg)
 {
-	std::ifstream file;
-	std::istream* in = &std::cin;
+	std::unique_ptr<FILE, decltype(&fclose)> file(NULL, fclose);
+	FILE* in = stdin;
+	const char* shown = source == "-" ? "standard input" : source.c_str();
 	if (source != "-") {
-		file.open(source, std::ios::binary);
+		file.reset(fopen(source.c_str(), "rb"));
 		if (!file) {
-			fprintf(stderr, "tracker-host: cannot read %s: %s\n", source.c_str(), strerror(errno));
+			fprintf(stderr, "tracker-host: cannot read %s: %s\n", shown, strerror(errno));
 			return false;
 		}
-		in = &file;
+		in = file.get();
 	}
-	std::string path;
+	struct stat st;
+	if (fstat(fileno(in), &st) != 0) {
+		fprintf(stderr, "tracker-host: cannot read %s: %s\n", shown, strerror(errno));
+		return false;
+	}
+	if (S_ISDIR(st.st_mode)) {
+		fprintf(stderr, "tracker-host: cannot read %s: it is a folder\n", shown);
+		return false;
+	}
+	char delimiter = nul_separated ? '\0' : '\n';
+	std::unique_ptr<char, decltype(&free)> line(NULL, free);
+	size_t capacity = 0;
 	entry_ref ref;
-	while (std::getline(*in, path, nul_separated ? '\0' : '\n')) {
-		if (!path.empty() && !add_entry(msg, path.c_str(), &ref))
+	for (size_t number = 1;; number++) {
+		char* buffer = line.release();
+		errno = 0;
+		ssize_t length = getdelim(&buffer, &capacity, delimiter, in);
+		line.reset(buffer);
+		if (length < 0)
+			break;
+		if (length > 0 && buffer[length - 1] == delimiter)
+			buffer[--length] = '\0';
+		if (!nul_separated && memchr(buffer, '\0', size_t(length)) != NULL) {
+			fprintf(stderr,
+				"tracker-host: %s, line %zu: a path with a NUL character (NUL-separated lists "
+				"take -0)\n",
+				shown, number);
+			return false;
+		}
+		if (length > 0 && !add_entry(msg, buffer, &ref))
 			return false;
 	}
+	if (ferror(in) || (errno != 0 && !feof(in))) {
+		fprintf(stderr, "tracker-host: cannot read %s: %s\n", shown,
+			strerror(errno != 0 ? errno : EIO));
+		return false;
+	}
 	return true;
+}
+
+// The module's process_refs, or NULL with a message when it has none that is a function.
+process_refs_function find_process_refs(void* handle, const std::string& module)
+{
+	void* symbol = dlsym(handle, "process_refs");
+	if (symbol == NULL) {
+		fprintf(stderr, "tracker-host: %s is not a Tracker add-on: it has no process_refs\n",
+			module.c_str());
+		return NULL;
+	}
+	Dl_info info;
+	void* found = NULL;
+	bool described = dladdr1(symbol, &info, &found, RTLD_DL_SYMENT) != 0 && found != NULL;
+	const ElfW(Sym)* entry = static_cast<const ElfW(Sym)*>(found);
+	if (!described || ELF64_ST_TYPE(entry->st_info) != STT_FUNC) {
+		fprintf(stderr,
+			"tracker-host: %s is not a Tracker add-on: its process_refs is not a function\n",
+			module.c_str());
+		return NULL;
+	}
+	return reinterpret_cast<process_refs_function>(symbol);
 }
 
 } // namespace
@@ -143,29 +201,40 @@ int main(int argc, char** argv)
 	std::string window = ".";
 	std::string entries_from;
 	bool nul_separated = false;
-	int arg = 1;
-	for (; arg < argc; arg++) {
-		std::string option = argv[arg];
-		if (option == "--help" || option == "-h") {
+	enum { option_window = 1000, option_entries_from };
+	const option options[] = {
+		{"help", no_argument, NULL, 'h'},
+		{"window", required_argument, NULL, option_window},
+		{"entries-from", required_argument, NULL, option_entries_from},
+		{NULL, 0, NULL, 0},
+	};
+	// The first argument that is not an option is the add-on; all after it are entries.
+	opterr = 0;
+	int chosen;
+	while ((chosen = getopt_long(argc, argv, "+h0", options, NULL)) != -1) {
+		switch (chosen) {
+		case 'h':
 			print_usage(stdout);
 			return 0;
-		} else if (option == "--window" && arg + 1 < argc) {
-			window = argv[++arg];
-		} else if (option == "--entries-from" && arg + 1 < argc) {
-			entries_from = argv[++arg];
-		} else if (option == "-0") {
-			nul_separated = true;
-		} else if (option == "--") {
-			arg++;
+		case option_window:
+			window = optarg;
 			break;
-		} else if (option.size() > 1 && option[0] == '-') {
-			fprintf(stderr, "tracker-host: unknown option %s\n", option.c_str());
+		case option_entries_from:
+			entries_from = optarg;
+			break;
+		case '0':
+			nul_separated = true;
+			break;
+		default:
+			if (optopt == option_window || optopt == option_entries_from)
+				fprintf(stderr, "tracker-host: %s needs a value\n", argv[optind - 1]);
+			else
+				fprintf(stderr, "tracker-host: unknown option %s\n", argv[optind - 1]);
 			print_usage(stderr);
 			return exit_usage;
-		} else {
-			break;
 		}
 	}
+	int arg = optind;
 	if (arg >= argc) {
 		fprintf(stderr, "tracker-host: no add-on named\n");
 		print_usage(stderr);
@@ -206,10 +275,8 @@ int main(int argc, char** argv)
 		fprintf(stderr, "tracker-host: cannot load %s: %s\n", module.c_str(), dlerror());
 		return exit_module;
 	}
-	auto process_refs = reinterpret_cast<process_refs_function>(dlsym(handle, "process_refs"));
+	process_refs_function process_refs = find_process_refs(handle, module);
 	if (process_refs == NULL) {
-		fprintf(stderr, "tracker-host: %s is not a Tracker add-on: it has no process_refs\n",
-			module.c_str());
 		dlclose(handle);
 		return exit_module;
 	}

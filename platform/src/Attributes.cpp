@@ -1,9 +1,11 @@
 #include "Attributes.h"
 
+#include "HostAttributes.h"
 #include "HostStatus.h"
 
 #include <cerrno>
 #include <cstring>
+#include <linux/limits.h>
 #include <sys/xattr.h>
 
 const char attribute_xattr_prefix[] = "user.haiku.";
@@ -66,4 +68,12 @@ status_t read_attribute_value(int fd, const char* xattr_name, std::vector<char>*
 			return status_from_errno(errno);
 	}
 	return B_BUSY;
+}
+
+bool host_attribute_name_fits(const char* name)
+{
+	size_t length = strlen(attribute_xattr_prefix);
+	for (const char* c = name; *c != '\0'; c++)
+		length += (*c == '/' || *c == '%') ? 2 : 1;
+	return length <= XATTR_NAME_MAX;
 }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <new>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -152,28 +153,51 @@ bool wait_for_lock(int fd, long timeout_ms, const std::string& lock_path)
 	}
 }
 
-bool read_whole_file(int fd, std::vector<char>* bytes)
+// The largest store a clipboard takes: far above what programs put on it, and small enough
+// to read into memory. A larger one is taken for damage, before anything of it is read.
+const uint64 max_store_size = 256 * 1024 * 1024;
+
+enum class store_read { done, too_large, failed };
+
+store_read read_store_bytes(int fd, uint64 size, std::vector<char>* bytes);
+
+// Reads the whole store, never more than max_store_size bytes of it; out of memory it fails
+// with ENOMEM.
+store_read read_whole_store(int fd, uint64 size, std::vector<char>* bytes)
 {
-	struct stat st;
-	size_t expected = fstat(fd, &st) == 0 && st.st_size > 0 ? size_t(st.st_size) : 0;
+	try {
+		return read_store_bytes(fd, size, bytes);
+	} catch (const std::bad_alloc&) {
+		errno = ENOMEM;
+		return store_read::failed;
+	}
+}
+
+store_read read_store_bytes(int fd, uint64 size, std::vector<char>* bytes)
+{
+	if (size > max_store_size)
+		return store_read::too_large;
 	// Read straight into the buffer; one byte more than expected shows whether it grew.
-	bytes->resize(expected + 1);
+	bytes->resize(size_t(size) + 1);
 	size_t done = 0;
 	for (;;) {
-		if (done == bytes->size())
-			bytes->resize(bytes->size() * 2);
+		if (done == bytes->size()) {
+			if (bytes->size() > max_store_size)
+				return store_read::too_large;
+			bytes->resize(std::min(bytes->size() * 2, size_t(max_store_size) + 1));
+		}
 		ssize_t got = read(fd, bytes->data() + done, bytes->size() - done);
 		if (got == 0)
 			break;
 		if (got < 0) {
 			if (errno == EINTR)
 				continue;
-			return false;
+			return store_read::failed;
 		}
 		done += size_t(got);
 	}
 	bytes->resize(done);
-	return true;
+	return store_read::done;
 }
 
 // Moves a damaged store out of the way under a name of its own, never over another file.
@@ -270,6 +294,7 @@ bool BClipboard::Lock()
 		opened->folder.get(), store_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
 	std::vector<char> bytes;
 	struct stat st;
+	store_read read = store_read::failed;
 	if (!stored.valid()) {
 		if (errno == ENOENT)
 			opened->data = std::make_unique<BMessage>();
@@ -277,21 +302,35 @@ bool BClipboard::Lock()
 			warn("cannot read %s: %s", store_path.c_str(), strerror(errno));
 	} else if (fstat(stored.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
 		warn("cannot read %s: it is not a plain file", store_path.c_str());
-	} else if (!read_whole_file(stored.get(), &bytes)) {
+	} else if ((read = read_whole_store(stored.get(), uint64(st.st_size), &bytes)) ==
+		store_read::failed) {
 		warn("cannot read %s: %s", store_path.c_str(), strerror(errno));
 	} else {
 		auto message = std::make_unique<BMessage>();
-		if (host_message_io::unflatten(*message, bytes.data(), bytes.size()) == B_OK) {
+		status_t parsed = B_BAD_DATA;
+		// Out of memory the store is left as it is and gives no data, as an unreadable one.
+		try {
+			if (read == store_read::done)
+				parsed = host_message_io::unflatten(*message, bytes.data(), bytes.size());
+		} catch (const std::bad_alloc&) {
+			parsed = B_NO_MEMORY;
+		}
+		if (parsed == B_NO_MEMORY) {
+			warn("cannot read %s: not enough memory", store_path.c_str());
+		} else if (parsed == B_OK) {
 			opened->data = std::move(message);
 		} else {
+			const char* damage = read == store_read::too_large
+				? "is larger than the 256 MiB a clipboard holds"
+				: "is damaged";
 			std::string kept_name;
 			if (keep_aside(opened->folder.get(), store_name, &kept_name)) {
-				warn("%s is damaged; kept it as %s and the clipboard starts empty",
-					store_path.c_str(), kept_name.c_str());
+				warn("%s %s; kept it as %s and the clipboard starts empty", store_path.c_str(),
+					damage, kept_name.c_str());
 				opened->data = std::make_unique<BMessage>();
 			} else {
-				warn("%s is damaged and could not be kept aside (%s); leaving it as it is",
-					store_path.c_str(), strerror(errno));
+				warn("%s %s and could not be kept aside (%s); leaving it as it is",
+					store_path.c_str(), damage, strerror(errno));
 			}
 		}
 	}

@@ -211,6 +211,7 @@ TEST_F(EndToEndTest, TrackerHostRefusesWhatIsNotAnAddOnWithStatusTwo)
 		{"NoSuchAddOn", "cannot find the add-on NoSuchAddOn"},
 		{text_file, "cannot load " + text_file},
 		{KESWOLD_NO_PROCESS_REFS_MODULE, "has no process_refs"},
+		{KESWOLD_DATA_PROCESS_REFS_MODULE, "its process_refs is not a function"},
 	};
 	for (const auto& [addon, message] : cases) {
 		program_result result = run({"tracker-host", addon, a});
@@ -265,6 +266,85 @@ TEST_F(EndToEndTest, AddattrWritesValuesAndRefusesBadOnesWithoutWriting)
 		EXPECT_FALSE(result.err.empty()) << args[3];
 		EXPECT_FALSE(get_raw_attribute(folder, "bad").present) << args[3];
 	}
+}
+
+// A selection list that cannot be read whole is no selection: nothing is called, and above
+// all Cut does not clear the window's folder, which nobody selected.
+TEST_F(EndToEndTest, TrackerHostRefusesASelectionListItCannotReadAndCallsNoAddOn)
+{
+	std::string host = program_path("tracker-host");
+	std::string nul_list = scratch.make_file("nul-list", a + std::string("\0x\n", 3));
+	const std::pair<std::vector<std::string>, std::string> cases[] = {
+		{{host, "--window", a, "--entries-from", scratch.path(), "KeswoldCut"}, "is a folder"},
+		{{"/bin/sh", "-c", host + " --window '" + a + "' --entries-from - KeswoldCut <&-"},
+			"cannot read standard input"},
+		{{"/bin/sh", "-c",
+			 host + " --window '" + a + "' --entries-from - KeswoldCut < '" + scratch.path() + "'"},
+			"is a folder"},
+		{{host, "--window", a, "--entries-from", nul_list, "KeswoldCut"}, "NUL character"},
+		{{host, "--window", a, "--entries-from"}, "--entries-from needs a value"},
+		{{host, "--window"}, "--window needs a value"},
+		{{host, "--bogus", "KeswoldCut"}, "unknown option --bogus"},
+	};
+	for (const auto& [args, message] : cases) {
+		program_result result = run_program(args);
+		EXPECT_EQ(result.status, 2) << args.back();
+		EXPECT_TRUE(result.out.empty()) << result.out;
+		EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
+		EXPECT_EQ(applied_left(a), 4) << args.back();
+	}
+	std::string list = scratch.make_file("list", a + "\n");
+	program_result long_form =
+		run({"tracker-host", "--window=" + a, "--entries-from=" + list, "--", "KeswoldCopy"});
+	EXPECT_EQ(long_form.status, 0) << long_form.err;
+	EXPECT_NE(long_form.out.find("msg->FindRef()B_OK \n"), std::string::npos) << long_form.out;
+}
+
+// With l a link to real/sub, l/../c is real/c for the kernel: Paste writes there and Cut
+// clears there, never the c beside l.
+TEST_F(EndToEndTest, AParentThroughALinkIsTheKernelsAndTheAddOnsWriteAndClearThere)
+{
+	scratch.make_folder("real");
+	std::string real_c = scratch.make_folder("real/c");
+	scratch.make_folder("real/sub");
+	std::string beside_c = scratch.make_folder("c");
+	ASSERT_EQ(symlink("real/sub", (scratch.path() + "/l").c_str()), 0);
+	std::string through_link = scratch.path() + "/l/../c";
+	ASSERT_EQ(run({"tracker-host", "KeswoldCopy", a}).status, 0);
+	ASSERT_EQ(run({"tracker-host", "KeswoldPaste", through_link}).status, 0);
+	expect_holds_a(real_c);
+	EXPECT_EQ(applied_left(beside_c), 0);
+
+	ASSERT_EQ(run({"addattr", "-t", "int32", "_trk/windwkspc", "7", beside_c}).status, 0);
+	ASSERT_EQ(run({"tracker-host", "KeswoldCut", through_link}).status, 0);
+	EXPECT_EQ(applied_left(real_c), 0);
+	EXPECT_EQ(applied_left(beside_c), 1);
+}
+
+TEST_F(EndToEndTest, AddattrParsesNumbersAsItsHelpSaysAndRefusesWhatItCannotWrite)
+{
+	std::string folder = scratch.make_folder("numbers");
+	const std::pair<std::string, int32> numbers[] = {
+		{"010", 10}, {"-5", -5}, {"0x80000000", int32(0x80000000u)}, {"0xFFFFFFFF", -1}};
+	for (const auto& [text, value] : numbers) {
+		ASSERT_EQ(run({"addattr", "-t", "int32", "n", text, folder}).status, 0) << text;
+		EXPECT_EQ(get_raw_attribute(folder, "n").bytes, int32_bytes(value)) << text;
+	}
+	put_raw_attribute(folder, "kept", B_RAW_TYPE, "real value");
+	const std::vector<std::vector<std::string>> refused = {
+		{"addattr", "-t", "raw", "kept", "@" + scratch.path(), folder},
+		{"addattr", "-t", "int32", "kept", "0x", folder},
+		{"addattr", "-t", "int32", "kept", " 5", folder},
+		{"addattr", "kept/" + std::string(240, 'n'), "v", folder},
+		{"addattr", std::string(250, 'n'), "v", folder},
+	};
+	for (const std::vector<std::string>& args : refused) {
+		program_result result = run(args);
+		EXPECT_EQ(result.status, 2) << args[args.size() - 2];
+		EXPECT_FALSE(result.err.empty());
+	}
+	EXPECT_EQ(get_raw_attribute(folder, "kept").bytes, "real value");
+	EXPECT_EQ(raw_xattr_names(folder).size(), 2u);
 }
 
 } // namespace

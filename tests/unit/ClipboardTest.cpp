@@ -156,6 +156,29 @@ TEST_F(ClipboardTest, ADamagedStoreIsKeptAsideAndTheClipboardReadsAsEmpty)
 	EXPECT_EQ(clipboard_snapshot().GetInfo("fresh", NULL), B_OK);
 }
 
+// A store larger than a clipboard holds is never read: sparse, it costs no disk, and reading
+// it whole would take all memory.
+TEST_F(ClipboardTest, AStoreLargerThanTheLimitIsKeptAsideUnreadAndTheClipboardStartsEmpty)
+{
+	{
+		std::ofstream(clipboard.store_path(), std::ios::binary) << "HMSG";
+	}
+	ASSERT_EQ(truncate(clipboard.store_path().c_str(), off_t(200) * 1024 * 1024 * 1024), 0);
+	BMessage* data = NULL;
+	std::string warning = capture_stderr([&] {
+		ASSERT_TRUE(be_clipboard->Lock());
+		data = be_clipboard->Data();
+	});
+	ASSERT_NE(data, nullptr);
+	EXPECT_TRUE(data->IsEmpty());
+	be_clipboard->Unlock();
+	EXPECT_EQ(count_lines(warning), 1);
+	EXPECT_NE(warning.find("larger than the 256 MiB"), std::string::npos) << warning;
+	EXPECT_NE(warning.find("system.clip.damaged-"), std::string::npos) << warning;
+	put_on_clipboard([](BMessage& data) { data.AddInt32("fresh", 1); });
+	EXPECT_EQ(clipboard_snapshot().GetInfo("fresh", NULL), B_OK);
+}
+
 TEST_F(ClipboardTest, AStoreThatCannotBeReadGivesNoDataAndIsLeftAlone)
 {
 	ASSERT_EQ(mkdir(clipboard.store_path().c_str(), 0700), 0);

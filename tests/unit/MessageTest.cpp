@@ -238,6 +238,99 @@ TEST(Message, DamagedInputIsRejected)
 	EXPECT_EQ(host_message_io::unflatten(restored, sound.data(), sound.size()), B_OK);
 }
 
+// Whatever the add calls take, the reader takes back; an item that the reader would refuse is
+// refused when it is added.
+TEST(Message, EveryItemTheAddCallsAcceptFlattensAndUnflattensBack)
+{
+	const std::string eight(8, 'r'), sixteen(16, 'r'), four(4, 'i'), three(3, 'i');
+	const struct
+	{
+		const char* name;
+		type_code type;
+		std::string bytes;
+		bool fixed_size;
+		status_t expected;
+	} cases[] = {
+		{"rect", B_RECT_TYPE, sixteen, true, B_OK},
+		{"odd-rect", B_RECT_TYPE, eight, true, B_BAD_VALUE},
+		{"odd-rect-unfixed", B_RECT_TYPE, eight, false, B_BAD_VALUE},
+		{"int", B_INT32_TYPE, four, true, B_OK},
+		{"odd-int", B_INT32_TYPE, three, true, B_BAD_VALUE},
+		{"raw", B_RAW_TYPE, three, true, B_OK},
+		{"empty-raw", B_RAW_TYPE, "", true, B_OK},
+		{"text", B_STRING_TYPE, "text", false, B_OK},
+	};
+	BMessage message;
+	for (const auto& item : cases) {
+		EXPECT_EQ(message.AddData(item.name, item.type, item.bytes.data(),
+					  ssize_t(item.bytes.size()), item.fixed_size),
+			item.expected)
+			<< item.name;
+	}
+	std::vector<char> flat(size_t(message.FlattenedSize()));
+	ASSERT_EQ(message.Flatten(flat.data(), ssize_t(flat.size())), B_OK);
+	BMessage restored;
+	ASSERT_EQ(host_message_io::unflatten(restored, flat.data(), flat.size()), B_OK);
+	for (const auto& item : cases) {
+		const void* data = NULL;
+		ssize_t size = 0;
+		status_t found = restored.FindData(item.name, item.type, &data, &size);
+		if (item.expected != B_OK) {
+			EXPECT_EQ(found, B_NAME_NOT_FOUND) << item.name;
+			continue;
+		}
+		ASSERT_EQ(found, B_OK) << item.name;
+		EXPECT_EQ(std::string(static_cast<const char*>(data), size_t(size)), item.bytes);
+	}
+}
+
+// Loading compares each name with the names seen before; many fields load as they were
+// written, and a name given twice is still refused.
+TEST(Message, AMessageOfManyFieldsLoadsWholeAndADuplicateNameAmongThemIsRefused)
+{
+	BMessage message;
+	const int32 count = 5000;
+	for (int32 i = 0; i < count; i++)
+		message.AddInt32(("field-" + std::to_string(i)).c_str(), i);
+	std::vector<char> flat(size_t(message.FlattenedSize()));
+	ASSERT_EQ(message.Flatten(flat.data(), ssize_t(flat.size())), B_OK);
+	BMessage restored;
+	ASSERT_EQ(host_message_io::unflatten(restored, flat.data(), flat.size()), B_OK);
+	EXPECT_EQ(restored.CountNames(B_ANY_TYPE), count);
+	int32 last = 0;
+	EXPECT_EQ(restored.FindInt32(("field-" + std::to_string(count - 1)).c_str(), &last), B_OK);
+	EXPECT_EQ(last, count - 1);
+
+	// Two fields, then the second renamed to the first's name.
+	BMessage duplicate_source;
+	duplicate_source.AddInt32("aa", 1);
+	duplicate_source.AddInt32("bb", 2);
+	std::vector<char> pair(size_t(duplicate_source.FlattenedSize()));
+	duplicate_source.Flatten(pair.data(), ssize_t(pair.size()));
+	std::string dup(pair.begin(), pair.end());
+	dup.replace(dup.find("bb"), 2, "aa");
+	BMessage refused;
+	EXPECT_EQ(host_message_io::unflatten(refused, dup.data(), dup.size()), B_BAD_DATA);
+	EXPECT_TRUE(refused.IsEmpty());
+}
+
+// A name can hold any byte but NUL; printed, it never reaches the terminal raw.
+TEST(Message, PrintToStreamEscapesNamesThatHoldControlCharacters)
+{
+	BMessage message;
+	message.AddInt32("\x1b[2J", 1);
+	message.AddInt32("title\x1b]0;owned\x07", 2);
+	message.AddInt32("two\nlines", 3);
+	message.AddInt32("plain", 4);
+	std::string out = test_support::capture_stdout([&] { message.PrintToStream(); });
+	EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+	EXPECT_EQ(out.find('\x07'), std::string::npos) << out;
+	EXPECT_NE(out.find("\"\\x1b[2J\" ('LONG', 1 item): 1"), std::string::npos) << out;
+	EXPECT_NE(out.find("\"title\\x1b]0;owned\\x07\""), std::string::npos) << out;
+	EXPECT_NE(out.find("\"two\\x0alines\""), std::string::npos) << out;
+	EXPECT_NE(out.find("  plain ('LONG', 1 item): 4"), std::string::npos) << out;
+}
+
 TEST(Message, PrintToStreamListsEveryFieldWithItsTypeCountAndValue)
 {
 	BMessage message;
