@@ -2,6 +2,7 @@
 #include <Message.h>
 
 #include "HostMessage.h"
+#include "HostText.h"
 
 #include "FaultSeam.h"
 #include "HostStatus.h"
@@ -132,29 +133,6 @@ void print_text(const char* text, size_t size)
 	putchar('"');
 	if (shown < size)
 		printf("... (%zu bytes)", size);
-}
-
-// A field name as it is when every byte is printable, otherwise escaped as values are, so
-// that no name can move the cursor or retitle the terminal.
-void print_name(const std::string& name)
-{
-	bool plain = std::all_of(name.begin(), name.end(),
-		[](char c) { return isprint((unsigned char)c) && c != '"' && c != '\\'; });
-	if (plain) {
-		fputs(name.c_str(), stdout);
-		return;
-	}
-	putchar('"');
-	for (char c : name) {
-		unsigned char byte = (unsigned char)c;
-		if (byte == '"' || byte == '\\')
-			printf("\\%c", byte);
-		else if (isprint(byte))
-			putchar(byte);
-		else
-			printf("\\x%02x", byte);
-	}
-	putchar('"');
 }
 
 void print_hex_preview(const std::vector<char>& item)
@@ -641,8 +619,7 @@ void BMessage::print_fields(int depth) const
 	printf(") {\n");
 	for (const field& f : fields_) {
 		print_indent(depth + 1);
-		print_name(f.name);
-		printf(" (");
+		printf("%s (", printable_name(f.name).c_str());
 		print_type_code(f.type);
 		printf(", %zu item%s):", f.items.size(), f.items.size() == 1 ? "" : "s");
 		bool one_line = f.items.size() == 1;
