@@ -79,28 +79,92 @@ long lock_timeout_ms()
 	return value;
 }
 
-// The folder must be the user's own, private and not reached through a symbolic link; it
-// is made when it does not exist yet.
+// Splits a clipboard folder's path into its parent and its own name. Trailing "/" and "/."
+// are dropped, so that every spelling names the entry itself and a symbolic link in that
+// place is seen as one rather than followed.
+bool split_folder_path(const std::string& path, std::string& parent, std::string& name)
+{
+	std::string trimmed = path;
+	for (;;) {
+		if (trimmed.size() > 1 && trimmed.back() == '/')
+			trimmed.pop_back();
+		else if (trimmed.size() > 2 && trimmed.compare(trimmed.size() - 2, 2, "/.") == 0)
+			trimmed.resize(trimmed.size() - 2);
+		else
+			break;
+	}
+	size_t slash = trimmed.rfind('/');
+	name = trimmed.substr(slash + 1);
+	if (name.empty() || name == "." || name == "..")
+		return false;
+	parent = slash == 0 ? "/" : trimmed.substr(0, slash);
+	return true;
+}
+
+// Another user who may write the parent could swap the folder for one of their own between
+// two runs; a sticky parent such as /tmp lets nobody but the folder's owner move it.
+bool parent_is_safe(int parent, const std::string& path)
+{
+	struct stat st;
+	if (fstat(parent, &st) != 0) {
+		warn(
+			"cannot open the parent of the clipboard folder %s: %s", path.c_str(), strerror(errno));
+		return false;
+	}
+	if (st.st_uid != geteuid() && st.st_uid != 0) {
+		warn("refusing the clipboard folder %s: its parent belongs to another user", path.c_str());
+		return false;
+	}
+	if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0) {
+		char mode[8];
+		snprintf(mode, sizeof(mode), "%04o", unsigned(st.st_mode & 07777));
+		warn("refusing the clipboard folder %s: others may write its parent (mode %s) and it "
+			 "is not sticky",
+			path.c_str(), mode);
+		return false;
+	}
+	return true;
+}
+
+// The folder must be the user's own, private and not reached through a symbolic link, in a
+// parent that no other user can change; it is made when it does not exist yet.
 unique_fd open_clipboard_folder(const std::string& path)
 {
 	if (path[0] != '/') {
 		warn("refusing the clipboard folder %s: it must be an absolute path", path.c_str());
 		return unique_fd();
 	}
+	std::string parent_path, name;
+	if (!split_folder_path(path, parent_path, name)) {
+		warn(
+			"refusing the clipboard folder %s: it must end in the folder's own name", path.c_str());
+		return unique_fd();
+	}
+	unique_fd parent(open(parent_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+	if (!parent.valid()) {
+		warn(
+			"cannot open the parent of the clipboard folder %s: %s", path.c_str(), strerror(errno));
+		return unique_fd();
+	}
+	if (!parent_is_safe(parent.get(), path))
+		return unique_fd();
+
 	const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-	unique_fd folder(open(path.c_str(), flags));
+	unique_fd folder(openat(parent.get(), name.c_str(), flags));
 	if (!folder.valid() && errno == ENOENT) {
-		if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+		if (mkdirat(parent.get(), name.c_str(), 0700) != 0 && errno != EEXIST) {
 			warn("cannot make the clipboard folder %s: %s", path.c_str(), strerror(errno));
 			return unique_fd();
 		}
-		folder.reset(open(path.c_str(), flags));
+		folder.reset(openat(parent.get(), name.c_str(), flags));
 	}
 	if (!folder.valid()) {
 		int error = errno;
 		struct stat st;
 		if (error == ELOOP ||
-			(error == ENOTDIR && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)))
+			(error == ENOTDIR &&
+				fstatat(parent.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+				S_ISLNK(st.st_mode)))
 			warn("refusing the clipboard folder %s: it is a symbolic link", path.c_str());
 		else if (error == ENOTDIR)
 			warn("refusing the clipboard folder %s: it is not a folder", path.c_str());

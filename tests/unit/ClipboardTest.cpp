@@ -227,16 +227,31 @@ TEST_F(ClipboardTest, AFolderThatIsNotPrivateIsRefused)
 	std::string file = scratch.make_file("file");
 	std::string foreign = scratch.make_folder("foreign");
 	chmod(foreign.c_str(), 0700);
+	std::string writable_parent = scratch.make_folder("writable");
+	chmod(writable_parent.c_str(), 0777);
+	std::string group_writable_parent = scratch.make_folder("group-writable");
+	chmod(group_writable_parent.c_str(), 0775);
+	std::string foreign_parent = scratch.make_folder("foreign-parent");
 
 	std::vector<std::pair<std::string, std::string>> cases = {
 		{open_folder, "mode 0755"},
 		{link, "symbolic link"},
+		{link + "/", "symbolic link"},
+		{link + "//", "symbolic link"},
+		{link + "/.", "symbolic link"},
+		{link + "/./", "symbolic link"},
 		{file, "not a folder"},
 		{"relative/folder", "absolute"},
+		{"/", "own name"},
+		{scratch.path() + "/..", "own name"},
+		{writable_parent + "/clipboard", "others may write its parent (mode 0777)"},
+		{group_writable_parent + "/clipboard", "others may write its parent (mode 0775)"},
 	};
 	if (geteuid() == 0) {
 		ASSERT_EQ(chown(foreign.c_str(), nobody_uid, nobody_uid), 0);
 		cases.push_back({foreign, "another user"});
+		ASSERT_EQ(chown(foreign_parent.c_str(), nobody_uid, nobody_uid), 0);
+		cases.push_back({foreign_parent + "/clipboard", "its parent belongs to another user"});
 	}
 	for (const auto& [folder, reason] : cases) {
 		setenv("BE_CLIPBOARD_DIR", folder.c_str(), 1);
@@ -247,6 +262,32 @@ TEST_F(ClipboardTest, AFolderThatIsNotPrivateIsRefused)
 		EXPECT_NE(warning.find(reason), std::string::npos) << warning;
 		EXPECT_EQ(count_lines(warning), 1) << warning;
 	}
+	// A refused parent gets nothing made in it.
+	for (const std::string& parent : {writable_parent, group_writable_parent, foreign_parent}) {
+		struct stat st;
+		EXPECT_NE(lstat((parent + "/clipboard").c_str(), &st), 0) << parent;
+	}
+	EXPECT_TRUE(folder_names(clipboard.path()).empty()) << "a link was followed";
+}
+
+TEST_F(ClipboardTest, AStickyParentAndTrailingSlashesAreAccepted)
+{
+	std::string sticky = scratch.make_folder("sticky");
+	ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);
+	for (const std::string& folder : {sticky + "/clipboard", sticky + "/clipboard/",
+			 clipboard.path() + "//", clipboard.path() + "/."}) {
+		setenv("BE_CLIPBOARD_DIR", folder.c_str(), 1);
+		std::string warning;
+		bool locked = false;
+		warning = capture_stderr([&] { locked = be_clipboard->Lock(); });
+		ASSERT_TRUE(locked) << folder << ": " << warning;
+		be_clipboard->Unlock();
+		EXPECT_EQ(warning, "") << folder;
+	}
+	struct stat st;
+	ASSERT_EQ(lstat((sticky + "/clipboard").c_str(), &st), 0);
+	EXPECT_TRUE(S_ISDIR(st.st_mode));
+	EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
 TEST_F(ClipboardTest, AMissingFolderIsMadePrivate)
