@@ -27,24 +27,46 @@ xattr_name::xattr_name(const char* name)
 	*out = '\0';
 }
 
-bool attribute_name_from_xattr(const char* xattr_name, std::string* name)
+namespace {
+
+// Decodes the part after the prefix; false when a "%" starts no escape that xattr_name writes.
+bool decode_attribute_name(const char* encoded, std::string* name)
 {
-	size_t prefix_length = strlen(attribute_xattr_prefix);
-	if (strncmp(xattr_name, attribute_xattr_prefix, prefix_length) != 0)
-		return false;
 	name->clear();
-	for (const char* c = xattr_name + prefix_length; *c != '\0'; c++) {
-		if (c[0] == '%' && c[1] == '\\') {
-			*name += '/';
-			c++;
-		} else if (c[0] == '%' && c[1] == '%') {
-			*name += '%';
+	for (const char* c = encoded; *c != '\0'; c++) {
+		if (c[0] != '%') {
+			*name += *c;
+		} else if (c[1] == '\\' || c[1] == '%') {
+			*name += c[1] == '\\' ? '/' : '%';
 			c++;
 		} else {
-			*name += *c;
+			return false;
 		}
 	}
+	return true;
+}
+
+bool has_attribute_prefix(const char* xattr_name)
+{
+	return strncmp(xattr_name, attribute_xattr_prefix, strlen(attribute_xattr_prefix)) == 0;
+}
+
+} // namespace
+
+bool attribute_name_from_xattr(const char* xattr_name, std::string* name)
+{
+	if (!has_attribute_prefix(xattr_name))
+		return false;
+	if (!decode_attribute_name(xattr_name + strlen(attribute_xattr_prefix), name))
+		*name = xattr_name;
 	return !name->empty();
+}
+
+bool is_foreign_xattr_name(const char* name)
+{
+	std::string decoded;
+	return has_attribute_prefix(name) &&
+		!decode_attribute_name(name + strlen(attribute_xattr_prefix), &decoded);
 }
 
 status_t read_attribute_value(int fd, const char* xattr_name, std::vector<char>* value)

@@ -21,8 +21,11 @@ public:
 private:
 	char text_[sizeof("user.haiku.") + 2 * 255];
 };
-// False when xattr_name is not one of ours.
+// False when xattr_name is not one of ours. A name under our prefix that another program
+// wrote with a "%" that starts no escape is given whole, as is_foreign_xattr_name knows it,
+// so that two such names never list alike and each listed name can be read back.
 bool attribute_name_from_xattr(const char* xattr_name, std::string* name);
+bool is_foreign_xattr_name(const char* name);
 
 // The whole stored value, header included; B_BAD_DATA for one too short to hold a type.
 status_t read_attribute_value(int fd, const char* xattr_name, std::vector<char>* value);

@@ -22,6 +22,16 @@ bool valid_attribute_name(const char* name)
 	return name != NULL && name[0] != '\0' && strlen(name) < B_ATTR_NAME_LENGTH;
 }
 
+// An attribute is stored under its encoded name; a foreign one is listed, and so found,
+// under its whole extended attribute name.
+status_t read_named_value(int fd, const char* name, std::vector<char>* value)
+{
+	status_t status = read_attribute_value(fd, xattr_name(name).c_str(), value);
+	if (status == B_ENTRY_NOT_FOUND && is_foreign_xattr_name(name))
+		status = read_attribute_value(fd, name, value);
+	return status;
+}
+
 } // namespace
 
 BNode::BNode() : fd_(-1), status_(B_NO_INIT), next_attr_name_(0), attr_names_loaded_(false) {}
@@ -115,7 +125,7 @@ status_t BNode::GetAttrInfo(const char* name, attr_info* info) const
 	if (!valid_attribute_name(name) || info == NULL)
 		return B_BAD_VALUE;
 	std::vector<char> value;
-	status_t status = read_attribute_value(fd_, xattr_name(name).c_str(), &value);
+	status_t status = read_named_value(fd_, name, &value);
 	if (status != B_OK)
 		return status;
 	memcpy(&info->type, value.data(), attribute_header_size);
@@ -131,7 +141,7 @@ ssize_t BNode::ReadAttr(
 	if (!valid_attribute_name(name) || offset < 0 || (buffer == NULL && length > 0))
 		return B_BAD_VALUE;
 	std::vector<char> value;
-	status_t status = read_attribute_value(fd_, xattr_name(name).c_str(), &value);
+	status_t status = read_named_value(fd_, name, &value);
 	if (status != B_OK)
 		return status;
 	size_t stored = value.size() - attribute_header_size;
@@ -195,9 +205,11 @@ status_t BNode::RemoveAttr(const char* name)
 		return B_FILE_ERROR;
 	if (!valid_attribute_name(name))
 		return B_BAD_VALUE;
-	if (fremovexattr(fd_, xattr_name(name).c_str()) != 0)
-		return status_from_errno(errno);
-	return B_OK;
+	if (fremovexattr(fd_, xattr_name(name).c_str()) == 0)
+		return B_OK;
+	if (errno == ENODATA && is_foreign_xattr_name(name) && fremovexattr(fd_, name) == 0)
+		return B_OK;
+	return status_from_errno(errno);
 }
 
 status_t BNode::GetNextAttrName(char* buffer)

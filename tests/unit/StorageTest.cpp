@@ -4,7 +4,9 @@
 #include <fs_attr.h>
 
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "TestSupport.h"
@@ -61,6 +63,42 @@ TEST_F(StorageTest, NamesAreEscapedInTheExtendedAttributeName)
 	ASSERT_EQ(node.GetNextAttrName(name), B_OK);
 	EXPECT_STREQ(name, "a/b%c");
 	EXPECT_EQ(node.GetNextAttrName(name), B_ENTRY_NOT_FOUND);
+}
+
+// Another program may write names under our prefix that no escaping of ours gives.
+TEST_F(StorageTest, ForeignNamesUnderThePrefixListApartAndReadBack)
+{
+	std::map<std::string, std::string> stored = {
+		{"user.haiku.odd%x", "foreign"},
+		{"user.haiku.odd%%x", "ours"},
+		{"user.haiku.tr%", "trailing"},
+	};
+	for (const auto& [xattr, bytes] : stored) {
+		std::string value = int32_bytes(int32(B_RAW_TYPE)) + bytes;
+		ASSERT_EQ(setxattr(folder.c_str(), xattr.c_str(), value.data(), value.size(), 0), 0);
+	}
+	std::map<std::string, std::string> expected = {
+		{"user.haiku.odd%x", "foreign"},
+		{"odd%x", "ours"},
+		{"user.haiku.tr%", "trailing"},
+	};
+
+	BNode node(folder.c_str());
+	std::map<std::string, std::string> listed;
+	char name[B_ATTR_NAME_LENGTH];
+	while (node.GetNextAttrName(name) == B_OK) {
+		attr_info info;
+		ASSERT_EQ(node.GetAttrInfo(name, &info), B_OK) << name;
+		std::string value(size_t(info.size), '\0');
+		ASSERT_EQ(node.ReadAttr(name, info.type, 0, value.data(), value.size()), info.size);
+		EXPECT_TRUE(listed.emplace(name, value).second) << name << " listed twice";
+	}
+	EXPECT_EQ(listed, expected);
+
+	EXPECT_EQ(node.RemoveAttr("user.haiku.odd%x"), B_OK);
+	std::vector<std::string> left = raw_xattr_names(folder);
+	std::sort(left.begin(), left.end());
+	EXPECT_EQ(left, (std::vector<std::string>{"user.haiku.odd%%x", "user.haiku.tr%"}));
 }
 
 TEST_F(StorageTest, AWriteAtOffsetZeroReplacesALongerValueAndItsType)
