@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
+#include <getopt.h>
 
 #include <Errors.h>
 
@@ -73,4 +75,18 @@ std::string type_code_text(type_code type)
 		}
 	}
 	return std::string(chars, 4);
+}
+
+void report_option_error(const char* tool, int chosen, char** argv)
+{
+	// optopt holds a short option's letter; a long option is named by the argument itself.
+	std::string option;
+	if (optopt > 0 && optopt < 256)
+		option = std::string("-") + char(optopt);
+	else
+		option = std::string(argv[optind - 1]).substr(0, strcspn(argv[optind - 1], "="));
+	if (chosen == ':')
+		fprintf(stderr, "%s: %s needs a value\n", tool, printable_name(option).c_str());
+	else
+		fprintf(stderr, "%s: unknown option %s\n", tool, printable_name(option).c_str());
 }

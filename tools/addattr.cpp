@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <getopt.h>
 #include <linux/limits.h>
 #include <memory>
 #include <string>
@@ -28,7 +29,7 @@ const size_t max_value_size = XATTR_SIZE_MAX - sizeof(type_code);
 void print_usage(FILE* out)
 {
 	fprintf(out,
-		"usage: addattr [-t rect|int32|raw|string] NAME VALUE PATH ...\n"
+		"usage: addattr [-t|--type rect|int32|raw|string] NAME VALUE PATH ...\n"
 		"\n"
 		"Writes the attribute NAME with VALUE to each PATH, replacing what was there.\n"
 		"  rect    four numbers left,top,right,bottom, such as 10,20,610,420\n"
@@ -138,15 +139,32 @@ bool parse_raw(const std::string& text, std::string* bytes, std::string* problem
 int main(int argc, char** argv)
 {
 	std::string type_name = "string";
-	int arg = 1;
-	if (arg < argc && (strcmp(argv[arg], "--help") == 0 || strcmp(argv[arg], "-h") == 0)) {
-		print_usage(stdout);
-		return 0;
+	// Long options have values of their own, so that a refused one is named as written.
+	enum { option_type = 1000 };
+	const option options[] = {
+		{"help", no_argument, NULL, 'h'},
+		{"type", required_argument, NULL, option_type},
+		{NULL, 0, NULL, 0},
+	};
+	// Options end at NAME, so that a VALUE such as -5 is taken as it stands.
+	opterr = 0;
+	int chosen;
+	while ((chosen = getopt_long(argc, argv, "+:ht:", options, NULL)) != -1) {
+		switch (chosen) {
+		case 'h':
+			print_usage(stdout);
+			return 0;
+		case 't':
+		case option_type:
+			type_name = optarg;
+			break;
+		default:
+			report_option_error("addattr", chosen, argv);
+			print_usage(stderr);
+			return 2;
+		}
 	}
-	if (arg + 1 < argc && strcmp(argv[arg], "-t") == 0) {
-		type_name = argv[arg + 1];
-		arg += 2;
-	}
+	int arg = optind;
 	if (argc - arg < 3) {
 		print_usage(stderr);
 		return 2;

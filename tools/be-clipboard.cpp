@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <getopt.h>
 #include <string>
 #include <unistd.h>
 
@@ -59,25 +60,39 @@ template <typename Change> int with_clipboard(bool commit, Change change)
 
 int main(int argc, char** argv)
 {
-	std::string command = argc > 1 ? argv[1] : "";
-	if (command == "--help" || command == "-h") {
-		print_usage(stdout);
-		return 0;
+	const option options[] = {
+		{"help", no_argument, NULL, 'h'},
+		{NULL, 0, NULL, 0},
+	};
+	// Options end at the command, so that a TEXT such as -n is taken as it stands.
+	opterr = 0;
+	int chosen;
+	while ((chosen = getopt_long(argc, argv, "+:h", options, NULL)) != -1) {
+		if (chosen == 'h') {
+			print_usage(stdout);
+			return 0;
+		}
+		report_option_error("be-clipboard", chosen, argv);
+		print_usage(stderr);
+		return 2;
 	}
-	if (command == "show" && argc == 2) {
+	char** operands = argv + optind;
+	int operand_count = argc - optind;
+	std::string command = operand_count > 0 ? operands[0] : "";
+	if (command == "show" && operand_count == 1) {
 		return with_clipboard(false, [](BMessage& data) {
 			data.PrintToStream();
 			fflush(stdout);
 		});
 	}
-	if (command == "set-text" && argc == 3) {
-		const char* text = argv[2];
+	if (command == "set-text" && operand_count == 2) {
+		const char* text = operands[1];
 		return with_clipboard(true, [text](BMessage& data) {
 			data.RemoveName("text/plain");
 			data.AddData("text/plain", B_MIME_TYPE, text, ssize_t(strlen(text)));
 		});
 	}
-	if (command == "clear" && argc == 2) {
+	if (command == "clear" && operand_count == 1) {
 		if (!be_clipboard->Lock())
 			return fail("cannot lock the clipboard");
 		status_t status = be_clipboard->Clear();
@@ -90,12 +105,13 @@ int main(int argc, char** argv)
 		}
 		return 0;
 	}
-	if (command == "hold" && argc == 3) {
+	if (command == "hold" && operand_count == 2) {
 		char* end = NULL;
 		errno = 0;
-		long seconds = strtol(argv[2], &end, 10);
-		if (errno != 0 || *end != '\0' || end == argv[2] || seconds < 0 || seconds > 86400) {
-			fprintf(stderr, "be-clipboard: %s is not a number of seconds (0 to 86400)\n", argv[2]);
+		long seconds = strtol(operands[1], &end, 10);
+		if (errno != 0 || *end != '\0' || end == operands[1] || seconds < 0 || seconds > 86400) {
+			fprintf(
+				stderr, "be-clipboard: %s is not a number of seconds (0 to 86400)\n", operands[1]);
 			return 2;
 		}
 		if (!be_clipboard->Lock())

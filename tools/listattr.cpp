@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <getopt.h>
 #include <string>
 #include <vector>
 
@@ -114,23 +115,27 @@ bool list_node(const char* path, bool with_values)
 int main(int argc, char** argv)
 {
 	bool with_values = false;
-	int arg = 1;
-	for (; arg < argc && argv[arg][0] == '-' && argv[arg][1] != '\0'; arg++) {
-		std::string option = argv[arg];
-		if (option == "--help" || option == "-h") {
+	const option options[] = {
+		{"help", no_argument, NULL, 'h'},
+		{NULL, 0, NULL, 0},
+	};
+	opterr = 0;
+	int chosen;
+	while ((chosen = getopt_long(argc, argv, "+:hl", options, NULL)) != -1) {
+		switch (chosen) {
+		case 'h':
 			print_usage(stdout);
 			return 0;
-		} else if (option == "-l") {
+		case 'l':
 			with_values = true;
-		} else if (option == "--") {
-			arg++;
 			break;
-		} else {
-			fprintf(stderr, "listattr: unknown option %s\n", argv[arg]);
+		default:
+			report_option_error("listattr", chosen, argv);
 			print_usage(stderr);
 			return 2;
 		}
 	}
+	int arg = optind;
 	if (arg >= argc) {
 		print_usage(stderr);
 		return 2;

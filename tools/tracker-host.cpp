@@ -211,7 +211,7 @@ int main(int argc, char** argv)
 	// The first argument that is not an option is the add-on; all after it are entries.
 	opterr = 0;
 	int chosen;
-	while ((chosen = getopt_long(argc, argv, "+h0", options, NULL)) != -1) {
+	while ((chosen = getopt_long(argc, argv, "+:h0", options, NULL)) != -1) {
 		switch (chosen) {
 		case 'h':
 			print_usage(stdout);
@@ -226,10 +226,7 @@ int main(int argc, char** argv)
 			nul_separated = true;
 			break;
 		default:
-			if (optopt == option_window || optopt == option_entries_from)
-				fprintf(stderr, "tracker-host: %s needs a value\n", argv[optind - 1]);
-			else
-				fprintf(stderr, "tracker-host: unknown option %s\n", argv[optind - 1]);
+			report_option_error("tracker-host", chosen, argv);
 			print_usage(stderr);
 			return exit_usage;
 		}

@@ -347,4 +347,49 @@ TEST_F(EndToEndTest, AddattrParsesNumbersAsItsHelpSaysAndRefusesWhatItCannotWrit
 	EXPECT_EQ(raw_xattr_names(folder).size(), 2u);
 }
 
+// Every tool takes its options as getopt does: "--" ends them, long ones take "=VALUE",
+// short ones combine, and a refused one is named as it was written.
+TEST_F(EndToEndTest, TheToolsParseOptionsTheUsualWay)
+{
+	std::string folder = scratch.make_folder("options");
+	const std::pair<std::vector<std::string>, std::string> refused[] = {
+		{{"listattr", "-x", folder}, "listattr: unknown option -x\n"},
+		{{"listattr", "-lx", folder}, "listattr: unknown option -x\n"},
+		{{"listattr", "--values", folder}, "listattr: unknown option --values\n"},
+		{{"addattr", "-t"}, "addattr: -t needs a value\n"},
+		{{"addattr", "--type"}, "addattr: --type needs a value\n"},
+		{{"addattr", "--colour=red", "n", "v", folder}, "addattr: unknown option --colour\n"},
+		{{"be-clipboard", "--bogus", "show"}, "be-clipboard: unknown option --bogus\n"},
+		{{"tracker-host", "-x", "KeswoldCopy"}, "tracker-host: unknown option -x\n"},
+	};
+	for (const auto& [args, message] : refused) {
+		program_result result = run(args);
+		EXPECT_EQ(result.status, 2) << args[1];
+		EXPECT_EQ(result.err.substr(0, result.err.find('\n') + 1), message);
+		EXPECT_NE(result.err.find("usage: "), std::string::npos) << result.err;
+		EXPECT_TRUE(result.out.empty()) << result.out;
+	}
+	EXPECT_TRUE(raw_xattr_names(folder).empty());
+
+	ASSERT_EQ(run({"addattr", "--type=int32", "n", "0x10", folder}).status, 0);
+	EXPECT_EQ(get_raw_attribute(folder, "n").bytes, int32_bytes(16));
+	ASSERT_EQ(run({"addattr", "-tint32", "--", "-dash", "-3", folder}).status, 0);
+	EXPECT_EQ(get_raw_attribute(folder, "-dash").bytes, int32_bytes(-3));
+
+	program_result listed = run({"listattr", "-l", "--", folder});
+	EXPECT_EQ(listed.status, 0) << listed.err;
+	EXPECT_NE(listed.out.find("-dash"), std::string::npos) << listed.out;
+
+	ASSERT_EQ(run({"be-clipboard", "--", "set-text", "-n"}).status, 0);
+	BMessage* data = NULL;
+	ASSERT_TRUE(be_clipboard->Lock());
+	data = be_clipboard->Data();
+	ASSERT_NE(data, nullptr);
+	const void* text = NULL;
+	ssize_t size = 0;
+	EXPECT_EQ(data->FindData("text/plain", B_MIME_TYPE, &text, &size), B_OK);
+	EXPECT_EQ(std::string(static_cast<const char*>(text), size_t(size)), "-n");
+	be_clipboard->Unlock();
+}
+
 } // namespace
