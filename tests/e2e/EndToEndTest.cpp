@@ -392,4 +392,44 @@ TEST_F(EndToEndTest, TheToolsParseOptionsTheUsualWay)
 	be_clipboard->Unlock();
 }
 
+// The hex of a raw value is cut at 32 bytes, and " ..." says so only when it was; one path
+// is listed without a header, several each under theirs.
+TEST_F(EndToEndTest, ListattrPrintsWholeListsWithAHeaderOnlyForSeveralPaths)
+{
+	std::string whole = scratch.make_folder("whole"), cut = scratch.make_folder("cut");
+	std::string bytes;
+	for (int i = 0; i < 33; i++)
+		bytes += char(i);
+	put_raw_attribute(whole, "w", B_RAW_TYPE, bytes.substr(0, 32));
+	put_raw_attribute(cut, "c", B_RAW_TYPE, bytes);
+	std::string hex_of_32 = "00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f 10 11 12 13 14 15 "
+							"16 17 18 19 1a 1b 1c 1d 1e 1f";
+	std::string whole_line = "RAWT             32  w  " + hex_of_32 + "\n";
+	std::string cut_line = "RAWT             33  c  " + hex_of_32 + " ...\n";
+
+	program_result one = run({"listattr", "-l", whole});
+	EXPECT_EQ(one.status, 0) << one.err;
+	EXPECT_EQ(one.out, whole_line);
+	program_result several = run({"listattr", "-l", whole, cut});
+	EXPECT_EQ(several.status, 0) << several.err;
+	EXPECT_EQ(several.out, whole + ":\n" + whole_line + cut + ":\n" + cut_line);
+	program_result short_form = run({"listattr", cut});
+	EXPECT_EQ(short_form.out, "RAWT             33  c\n");
+}
+
+TEST_F(EndToEndTest, ListattrReportsAnAttributeListItCannotReadAndExitsOne)
+{
+	std::string asan_options = getenv("ASAN_OPTIONS") == NULL ? "" : getenv("ASAN_OPTIONS");
+	program_result result =
+		run_program({"/usr/bin/env", std::string("LD_PRELOAD=") + KESWOLD_FAILING_LISTXATTR_MODULE,
+			// The shim is loaded before the sanitizer's runtime in a sanitized build.
+			"ASAN_OPTIONS=" + asan_options + ":verify_asan_link_order=0", program_path("listattr"),
+			a, scratch.path()});
+	EXPECT_EQ(result.status, 1);
+	EXPECT_EQ(result.out, a + ":\n" + scratch.path() + ":\n");
+	EXPECT_EQ(result.err,
+		"listattr: " + a + ": cannot list its attributes: B_IO_ERROR\n" +
+			"listattr: " + scratch.path() + ": cannot list its attributes: B_IO_ERROR\n");
+}
+
 } // namespace
