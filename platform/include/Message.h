@@ -4,8 +4,10 @@
 #include <Rect.h>
 #include <SupportDefs.h>
 #include <TypeConstants.h>
-#include <deque>
+#include <list>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct entry_ref;
@@ -69,17 +71,42 @@ public:
 	status_t Unflatten(const char* flatBuffer);
 
 private:
+	// The items of a field in order. Removing the first is cheap, as a program that takes
+	// its refs one by one from the front does.
+	class item_list
+	{
+	public:
+		typedef std::vector<std::vector<char>>::const_iterator const_iterator;
+		size_t size() const { return items_.size() - first_; }
+		bool empty() const { return size() == 0; }
+		const std::vector<char>& operator[](size_t index) const { return items_[first_ + index]; }
+		const std::vector<char>& front() const { return items_[first_]; }
+		const_iterator begin() const { return items_.begin() + ptrdiff_t(first_); }
+		const_iterator end() const { return items_.end(); }
+		void push_back(std::vector<char> item) { items_.push_back(std::move(item)); }
+		void erase(size_t index);
+
+	private:
+		std::vector<std::vector<char>> items_;
+		size_t first_ = 0;
+	};
+
 	struct field
 	{
 		std::string name;
 		type_code type;
 		bool fixed_size;
-		std::deque<std::vector<char>> items;
+		item_list items;
 	};
+	// A list, so that adding or removing a field never moves the others; the index finds a
+	// field by its name, which it views in the field itself.
+	typedef std::list<field> field_list;
+	typedef std::unordered_map<std::string_view, field_list::iterator> field_index;
 
 	const field* find_field(const char* name) const;
 	field* find_field(const char* name);
 	void erase_field(const field* target);
+	void rebuild_index();
 	status_t find_item(
 		const char* name, type_code type, int32 index, const std::vector<char>** item) const;
 	void print_fields(int depth) const;
@@ -91,8 +118,8 @@ private:
 
 	friend class host_message_io;
 
-	// A deque, so that adding a field never moves the others and their items.
-	std::deque<field> fields_;
+	field_list fields_;
+	field_index index_;
 };
 
 #endif

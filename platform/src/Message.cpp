@@ -12,11 +12,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string_view>
 #include <unistd.h>
-#include <unordered_set>
 
 namespace {
 
@@ -162,21 +162,53 @@ BMessage::BMessage() : what(0) {}
 
 BMessage::BMessage(uint32 command) : what(command) {}
 
-BMessage::BMessage(const BMessage& other) = default;
+BMessage::BMessage(const BMessage& other) : what(other.what), fields_(other.fields_)
+{
+	rebuild_index();
+}
 
-BMessage& BMessage::operator=(const BMessage& other) = default;
+BMessage& BMessage::operator=(const BMessage& other)
+{
+	if (this != &other) {
+		what = other.what;
+		fields_ = other.fields_;
+		rebuild_index();
+	}
+	return *this;
+}
 
 BMessage::~BMessage() = default;
+
+void BMessage::item_list::erase(size_t index)
+{
+	if (index > 0) {
+		items_.erase(items_.begin() + ptrdiff_t(first_ + index));
+		return;
+	}
+	std::vector<char>().swap(items_[first_]);
+	first_++;
+	// The removed front is dropped once it is half the list, so each removal costs O(1) on
+	// average and the list never holds more than twice its items.
+	if (first_ * 2 >= items_.size()) {
+		items_.erase(items_.begin(), items_.begin() + ptrdiff_t(first_));
+		first_ = 0;
+	}
+}
+
+void BMessage::rebuild_index()
+{
+	index_.clear();
+	index_.reserve(fields_.size());
+	for (auto position = fields_.begin(); position != fields_.end(); ++position)
+		index_.emplace(position->name, position);
+}
 
 const BMessage::field* BMessage::find_field(const char* name) const
 {
 	if (name == NULL)
 		return NULL;
-	for (const field& candidate : fields_) {
-		if (candidate.name == name)
-			return &candidate;
-	}
-	return NULL;
+	auto found = index_.find(std::string_view(name));
+	return found == index_.end() ? NULL : &*found->second;
 }
 
 BMessage::field* BMessage::find_field(const char* name)
@@ -186,12 +218,10 @@ BMessage::field* BMessage::find_field(const char* name)
 
 void BMessage::erase_field(const field* target)
 {
-	for (auto position = fields_.begin(); position != fields_.end(); ++position) {
-		if (&*position == target) {
-			fields_.erase(position);
-			return;
-		}
-	}
+	auto found = index_.find(target->name);
+	field_list::iterator position = found->second;
+	index_.erase(found);
+	fields_.erase(position);
 }
 
 status_t BMessage::GetInfo(const char* name, type_code* typeFound, int32* countFound) const
@@ -241,6 +271,7 @@ bool BMessage::IsEmpty() const
 
 status_t BMessage::MakeEmpty()
 {
+	index_.clear();
 	fields_.clear();
 	return B_OK;
 }
@@ -264,10 +295,11 @@ status_t BMessage::AddData(const char* name, type_code type, const void* data, s
 			return B_BAD_VALUE;
 	} else {
 		fields_.push_back(field{name, type, isFixedSize, {}});
+		index_.emplace(fields_.back().name, std::prev(fields_.end()));
 		target = &fields_.back();
 	}
 	const char* bytes = static_cast<const char*>(data);
-	target->items.emplace_back(bytes, bytes + size);
+	target->items.push_back(std::vector<char>(bytes, bytes + size));
 	return B_OK;
 }
 
@@ -317,10 +349,7 @@ status_t BMessage::RemoveData(const char* name, int32 index)
 		return B_NAME_NOT_FOUND;
 	if (index < 0 || size_t(index) >= target->items.size())
 		return B_BAD_INDEX;
-	if (index == 0)
-		target->items.pop_front();
-	else
-		target->items.erase(target->items.begin() + index);
+	target->items.erase(size_t(index));
 	if (target->items.empty())
 		erase_field(target);
 	return B_OK;
@@ -569,9 +598,13 @@ status_t BMessage::unflatten_from(const char* data, size_t size, bool whole)
 	if (!in.u32(&version) || version != flat_version || !in.u32(&command) || !in.u32(&field_count))
 		return B_BAD_DATA;
 
-	std::deque<field> fields;
-	// The names seen so far, pointing into fields, whose elements never move.
-	std::unordered_set<std::string_view> names;
+	field_list fields;
+	field_index index;
+	// A field takes at least its four counts, one name byte and one item's size, so the
+	// index is sized by what the input can hold, never by the count it claims alone; past a
+	// million fields it grows as they come.
+	const size_t smallest_field = 4 * 4 + 1 + 4;
+	index.reserve(std::min({size_t(field_count), in.left() / smallest_field, size_t(1) << 20}));
 	for (uint32 i = 0; i < field_count; i++) {
 		uint32 type, flags, name_length, item_count;
 		const char* name;
@@ -579,8 +612,6 @@ status_t BMessage::unflatten_from(const char* data, size_t size, bool whole)
 			!in.u32(&name_length) || name_length == 0 || name_length > max_name_length ||
 			!in.bytes(name_length, &name) || memchr(name, '\0', name_length) != NULL ||
 			!in.u32(&item_count) || item_count == 0 || item_count > in.left() / 4)
-			return B_BAD_DATA;
-		if (names.count(std::string_view(name, name_length)) != 0)
 			return B_BAD_DATA;
 		field parsed{std::string(name, name_length), type, (flags & flag_fixed_size) != 0, {}};
 		size_t expected_size = 0;
@@ -594,15 +625,17 @@ status_t BMessage::unflatten_from(const char* data, size_t size, bool whole)
 				return B_BAD_DATA;
 			if (parsed.fixed_size && j > 0 && item_size != parsed.items.front().size())
 				return B_BAD_DATA;
-			parsed.items.emplace_back(bytes, bytes + item_size);
+			parsed.items.push_back(std::vector<char>(bytes, bytes + item_size));
 		}
 		fields.push_back(std::move(parsed));
-		names.insert(fields.back().name);
+		if (!index.emplace(fields.back().name, std::prev(fields.end())).second)
+			return B_BAD_DATA;
 	}
 	if (whole && in.left() != 0)
 		return B_BAD_DATA;
 
-	fields_ = std::move(fields);
+	fields_.swap(fields);
+	index_.swap(index);
 	what = command;
 	return B_OK;
 }

@@ -119,6 +119,62 @@ TEST(Message, RemoveDataMovesLaterItemsDownAndDropsTheEmptiedField)
 	EXPECT_EQ(message.RemoveData("refs", 0), B_NAME_NOT_FOUND);
 }
 
+// Cut takes its refs from the front one by one; every later find must see the rest in order.
+TEST(Message, RemovingFromTheFrontAgainAndAgainKeepsTheRestInOrder)
+{
+	BMessage message;
+	const int32 count = 100;
+	for (int32 i = 0; i < count; i++)
+		message.AddInt32("n", i);
+	for (int32 removed = 0; removed < count - 2; removed++) {
+		int32 first = -1, last = -1, items = 0;
+		ASSERT_EQ(message.FindInt32("n", 0, &first), B_OK);
+		ASSERT_EQ(message.GetInfo("n", NULL, &items), B_OK);
+		ASSERT_EQ(message.FindInt32("n", items - 1, &last), B_OK);
+		EXPECT_EQ(first, removed);
+		EXPECT_EQ(last, count - 1);
+		EXPECT_EQ(items, count - removed);
+		ASSERT_EQ(message.RemoveData("n", 0), B_OK);
+	}
+	ASSERT_EQ(message.RemoveData("n", 1), B_OK);
+	int32 only = -1;
+	EXPECT_EQ(message.FindInt32("n", &only), B_OK);
+	EXPECT_EQ(only, count - 2);
+	std::vector<char> flat = flatten(message);
+	BMessage restored;
+	ASSERT_EQ(host_message_io::unflatten(restored, flat.data(), flat.size()), B_OK);
+	EXPECT_EQ(restored.FindInt32("n", &only), B_OK);
+	EXPECT_EQ(only, count - 2);
+}
+
+// Fields are found by name in the message itself, never in the one it was copied from.
+TEST(Message, ACopyFindsItsOwnFieldsAfterTheOriginalIsGone)
+{
+	BMessage assigned;
+	assigned.AddInt32("stale", 1);
+	{
+		BMessage original = sample_message();
+		BMessage constructed(original);
+		assigned = original;
+		original.MakeEmpty();
+		original.AddInt32("count", 99);
+		int32 count = 0;
+		EXPECT_EQ(constructed.FindInt32("count", &count), B_OK);
+		EXPECT_NE(count, 99);
+		EXPECT_EQ(constructed.RemoveName("frame"), B_OK);
+		EXPECT_EQ(constructed.AddInt32("frame", 5), B_OK);
+		EXPECT_EQ(constructed.FindInt32("frame", &count), B_OK);
+		EXPECT_EQ(count, 5);
+	}
+	int32 count = 0;
+	EXPECT_EQ(assigned.FindInt32("count", &count), B_OK);
+	EXPECT_NE(count, 99);
+	EXPECT_EQ(assigned.GetInfo("stale", NULL), B_NAME_NOT_FOUND);
+	EXPECT_EQ(assigned.CountNames(B_ANY_TYPE), sample_message().CountNames(B_ANY_TYPE));
+	BRect frame;
+	EXPECT_EQ(assigned.FindRect("frame", &frame), B_OK);
+}
+
 TEST(Message, RemoveNameDropsAllItemsAndReportsAMissingField)
 {
 	BMessage message = sample_message();
