@@ -3,6 +3,7 @@
 // usage: bench-driver --bin DIR --work DIR [--quick] [--sizes N,N,...]
 
 #include <Clipboard.h>
+#include <Message.h>
 
 #include <algorithm>
 #include <chrono>
@@ -311,6 +312,7 @@ int main(int argc, char** argv)
 {
 	std::vector<size_t> sizes = {1000, 10000, 100000};
 	std::vector<size_t> foreign_sizes = {1 << 20, 10 << 20};
+	std::vector<size_t> field_counts = {100000, 1000000};
 	for (int i = 1; i < argc; i++) {
 		std::string arg = argv[i];
 		if (arg == "--bin" && i + 1 < argc) {
@@ -320,6 +322,7 @@ int main(int argc, char** argv)
 		} else if (arg == "--quick") {
 			runs = 1;
 			sizes = {100, 1000};
+			field_counts = {10000};
 		} else if (arg == "--sizes" && i + 1 < argc) {
 			sizes.clear();
 			std::string list = argv[++i];
@@ -453,6 +456,27 @@ int main(int argc, char** argv)
 			[] {});
 		rows.push_back(copy);
 		fprintf(stderr, "bench: copy beside %zu bytes done\n", foreign);
+	}
+
+	// Every program that locks the clipboard loads all of it, with the lock held: a store
+	// of many small fields from other programs is loaded and written again by Copy.
+	for (size_t count : field_counts) {
+		if (!be_clipboard->Lock() || be_clipboard->Data() == NULL)
+			die("cannot lock the benchmark's clipboard");
+		BMessage* data = be_clipboard->Data();
+		data->MakeEmpty();
+		for (size_t i = 0; i < count; i++)
+			data->AddInt32(("other-" + std::to_string(i)).c_str(), int32(i));
+		if (be_clipboard->Commit() != B_OK)
+			die("cannot commit the benchmark's clipboard");
+		be_clipboard->Unlock();
+		row copy{"Copy, many fields", std::to_string(count) + " fields"};
+		measure({{{host, "KeswoldCopy", source}, work_dir + "/copy.out", &copy.ours},
+					{{floor, "copy", clipboard + "/system.clip"}, work_dir + "/floor.out",
+						&copy.floor}},
+			[] {});
+		rows.push_back(copy);
+		fprintf(stderr, "bench: copy beside %zu fields done\n", count);
 	}
 
 	print_table(rows);
