@@ -114,6 +114,21 @@ TEST_F(CutTest, WithNothingSelectedOnlyTheWindowsFolderIsCapturedAndCleared)
 	EXPECT_EQ(bundle_on_clipboard().CountNames(B_ANY_TYPE), 6);
 }
 
+// With nothing selected no pass follows the source removal, which touches only the rows it
+// captured: a zero-byte value is not captured and so stays.
+TEST_F(CutTest, WithNothingSelectedAnUncapturedRowOfTheWindowsFolderStays)
+{
+	put_raw_attribute(source, "_trk/windwkspc", B_INT32_TYPE, "");
+	BMessage msg;
+	std::string out = cut.run(ref_for(source), &msg);
+	EXPECT_NE(out.find("Could not read windwkspc attribute B_OK \n"), std::string::npos) << out;
+	EXPECT_EQ(bundle_on_clipboard().GetInfo("windwkspc", NULL), B_NAME_NOT_FOUND);
+	raw_attribute kept = get_raw_attribute(source, "_trk/windwkspc");
+	EXPECT_TRUE(kept.present);
+	EXPECT_EQ(kept.bytes, "");
+	EXPECT_EQ(applied_left(source), 1);
+}
+
 TEST_F(CutTest, ARowMissingFromTheSourceIsReportedAndTheRestIsCleared)
 {
 	BNode(source.c_str()).RemoveAttr("_trk/windwkspc");
