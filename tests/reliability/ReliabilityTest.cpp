@@ -2,6 +2,7 @@
 #include <HostFaults.h>
 
 #include <csignal>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "TestSupport.h"
@@ -166,6 +168,7 @@ TEST(CrashSafety, AWriterKilledAtAnyMomentLeavesTheOldRecordOrTheNewOneWhole)
 class LoadedAddOns : public ::testing::Test
 {
 protected:
+	explicit LoadedAddOns(scratch_place place = scratch_place::build_tree) : scratch(place) {}
 	void TearDown() override { host_faults::reset(); }
 
 	std::string run(const addon_module& addon, const std::vector<std::string>& selection,
@@ -281,6 +284,22 @@ TEST_F(Concurrency, ManyProcessesAtOnceNeverTearTheRecordOrMixTwoSources)
 
 using Faults = LoadedAddOns;
 
+// Faults whose programs run as the unprivileged user, in folders where that user may go.
+class FaultsAsAnotherUser : public LoadedAddOns
+{
+protected:
+	FaultsAsAnotherUser() : LoadedAddOns(scratch_place::system_temp) {}
+	void SetUp() override
+	{
+		if (!unprivileged_user_can_enter(scratch.path()))
+			GTEST_SKIP() << "the unprivileged user may not enter " << scratch.path();
+		if (setxattr(scratch.path().c_str(), "user.keswold-probe", "", 0, 0) != 0)
+			GTEST_SKIP() << "the system's temporary folder keeps no user attributes: "
+						 << strerror(errno);
+		removexattr(scratch.path().c_str(), "user.keswold-probe");
+	}
+};
+
 // The mount namespace is this test process's own; ctest runs every test in a process of
 // its own.
 TEST_F(Faults, AFullClipboardVolumeFailsTheCommitKeepsTheOldRecordAndCutRemovesNothing)
@@ -355,7 +374,7 @@ TEST_F(Faults, AValueLargerThanTheFileSystemTakesFailsOnlyItsOwnWrite)
 	}
 }
 
-TEST_F(Faults, AStoreTheUserCannotReadGivesTheNoDataPathAndStaysAsItIs)
+TEST_F(FaultsAsAnotherUser, AStoreTheUserCannotReadGivesTheNoDataPathAndStaysAsItIs)
 {
 	std::string a = scratch.make_folder("A"), p = scratch.make_folder("P");
 	put_source_values(a, 1);

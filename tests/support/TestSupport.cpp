@@ -59,11 +59,15 @@ std::string capture_fd(int target, FILE* stream, const std::function<void()>& fn
 
 } // namespace
 
-scratch_folder::scratch_folder()
+scratch_folder::scratch_folder(scratch_place place)
 {
 	std::string base = KESWOLD_TEST_SCRATCH;
-	mkdir(base.c_str(), 0755);
-	std::string pattern = base + "/t-XXXXXX";
+	const char* temporary = getenv("TMPDIR");
+	if (place == scratch_place::system_temp)
+		base = temporary != NULL && temporary[0] == '/' ? temporary : "/tmp";
+	else
+		mkdir(base.c_str(), 0755);
+	std::string pattern = base + "/keswold-test-XXXXXX";
 	std::vector<char> name(pattern.begin(), pattern.end());
 	name.push_back('\0');
 	if (mkdtemp(name.data()) == NULL)
@@ -253,6 +257,11 @@ int run_in_child(const std::function<int()>& fn, bool unprivileged)
 	if (WIFSIGNALED(status))
 		return 128 + WTERMSIG(status);
 	return WEXITSTATUS(status);
+}
+
+bool unprivileged_user_can_enter(const std::string& path)
+{
+	return run_in_child([&] { return access(path.c_str(), R_OK | X_OK) == 0 ? 0 : 1; }, true) == 0;
 }
 
 std::string read_file(const std::string& path)

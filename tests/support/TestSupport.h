@@ -10,11 +10,16 @@
 
 namespace test_support {
 
-// A folder of its own under the build tree, removed with everything in it at the end.
+// Where a scratch folder lies: in the build tree, or in the system's temporary folder for a
+// test that switches to the unprivileged user, who may not enter the build tree (a checkout
+// under /root, or in a folder made by mktemp -d).
+enum class scratch_place { build_tree, system_temp };
+
+// A folder of its own, removed with everything in it at the end.
 class scratch_folder
 {
 public:
-	scratch_folder();
+	explicit scratch_folder(scratch_place place = scratch_place::build_tree);
 	~scratch_folder();
 	scratch_folder(const scratch_folder&) = delete;
 	scratch_folder& operator=(const scratch_folder&) = delete;
@@ -94,6 +99,8 @@ std::string read_file(const std::string& path);
 // root gives up root for the "nobody" user first when unprivileged is true.
 int run_in_child(const std::function<int()>& fn, bool unprivileged = false);
 const uid_t nobody_uid = 65534;
+// Whether the user that run_in_child switches to may enter and read path.
+bool unprivileged_user_can_enter(const std::string& path);
 
 typedef void (*process_refs_function)(entry_ref, BMessage*, void*);
 

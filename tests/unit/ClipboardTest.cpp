@@ -52,6 +52,32 @@ protected:
 	private_clipboard clipboard{scratch};
 };
 
+// For tests whose child gives up root for the unprivileged user: their folders lie where
+// that user may go.
+class ClipboardAsAnotherUser : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		if (!unprivileged_user_can_enter(scratch.path()))
+			GTEST_SKIP() << "the unprivileged user may not enter " << scratch.path();
+	}
+
+	// Gives the clipboard's folder and files to the unprivileged user when running as root,
+	// for whom permissions would not count.
+	void give_clipboard_away() const
+	{
+		if (geteuid() != 0)
+			return;
+		for (const std::string& path :
+			{clipboard.path(), clipboard.store_path(), clipboard.path() + "/system.lock"})
+			ASSERT_EQ(chown(path.c_str(), nobody_uid, nobody_uid), 0) << path;
+	}
+
+	scratch_folder scratch{scratch_place::system_temp};
+	private_clipboard clipboard{scratch};
+};
+
 TEST_F(ClipboardTest, ACommitIsSeenByAnotherProcess)
 {
 	int written = run_in_child([] {
@@ -194,16 +220,12 @@ TEST_F(ClipboardTest, AStoreThatCannotBeReadGivesNoDataAndIsLeftAlone)
 	EXPECT_TRUE(S_ISDIR(st.st_mode));
 }
 
-TEST_F(ClipboardTest, AStoreWithoutReadPermissionGivesNoData)
+TEST_F(ClipboardAsAnotherUser, AStoreWithoutReadPermissionGivesNoData)
 {
 	put_on_clipboard([](BMessage& data) { data.AddInt32("secret", 1); });
 	std::string before = file_contents(clipboard.store_path());
 	ASSERT_EQ(chmod(clipboard.store_path().c_str(), 0), 0);
-	if (geteuid() == 0) {
-		ASSERT_EQ(chown(clipboard.path().c_str(), nobody_uid, nobody_uid), 0);
-		ASSERT_EQ(chown(clipboard.store_path().c_str(), nobody_uid, nobody_uid), 0);
-		ASSERT_EQ(chown((clipboard.path() + "/system.lock").c_str(), nobody_uid, nobody_uid), 0);
-	}
+	give_clipboard_away();
 	int result = run_in_child(
 		[] {
 			if (!be_clipboard->Lock())
@@ -216,6 +238,38 @@ TEST_F(ClipboardTest, AStoreWithoutReadPermissionGivesNoData)
 	EXPECT_EQ(result, 0);
 	chmod(clipboard.store_path().c_str(), 0600);
 	EXPECT_EQ(file_contents(clipboard.store_path()), before);
+}
+
+// A damaged store that stays where it is must give no data: an empty message would let the
+// next commit replace it.
+TEST_F(ClipboardAsAnotherUser, ADamagedStoreThatCannotBeKeptAsideGivesNoDataAndStays)
+{
+	const std::string damaged("HMSG\1\0\0\0garbage", 15);
+	std::ofstream(clipboard.store_path(), std::ios::binary) << damaged;
+	std::ofstream(clipboard.path() + "/system.lock");
+	give_clipboard_away();
+	// Without write permission on the folder the store cannot be renamed aside.
+	ASSERT_EQ(chmod(clipboard.path().c_str(), 0500), 0);
+	int result = -1;
+	std::string warning = capture_stderr([&] {
+		result = run_in_child(
+			[] {
+				if (!be_clipboard->Lock())
+					return 1;
+				int code = be_clipboard->Data() == NULL ? 0 : 2;
+				if (be_clipboard->Commit() != B_NO_INIT)
+					code = 3;
+				be_clipboard->Unlock();
+				return code;
+			},
+			true);
+	});
+	chmod(clipboard.path().c_str(), 0700);
+	EXPECT_EQ(result, 0) << warning;
+	EXPECT_NE(warning.find("is damaged and could not be kept aside"), std::string::npos) << warning;
+	EXPECT_EQ(file_contents(clipboard.store_path()), damaged);
+	EXPECT_EQ(
+		folder_names(clipboard.path()), (std::vector<std::string>{"system.clip", "system.lock"}));
 }
 
 TEST_F(ClipboardTest, AFolderThatIsNotPrivateIsRefused)
