@@ -1,8 +1,10 @@
 #include <Clipboard.h>
 
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -187,6 +189,39 @@ TEST_F(EndToEndTest, WhileAnotherProgramHoldsTheClipboardTheAddOnsGiveUpAndChang
 	EXPECT_TRUE(raw_xattr_names(p).empty());
 	for (const program_result* result : {&copied, &pasted, &cut})
 		EXPECT_EQ(result->status, 0);
+}
+
+// Programs that find the clipboard locked wait for it, five seconds when nothing says
+// otherwise, and each reads the store only once it holds the lock, so neither of two
+// programs changing different fields meanwhile loses the other's change.
+TEST_F(EndToEndTest, ProgramsWaitingForTheLockByDefaultEachKeepTheOthersChange)
+{
+	unsetenv("BE_CLIPBOARD_LOCK_TIMEOUT_MS");
+	ASSERT_EQ(run({"be-clipboard", "set-text", "before"}).status, 0);
+	clipboard_holder holder(1);
+	ASSERT_EQ(holder.first_line(), "locked");
+	auto locked_at = std::chrono::steady_clock::now();
+	auto copying = std::async(std::launch::async, [&] {
+		return run({"tracker-host", "KeswoldCopy", a});
+	});
+	auto texting = std::async(std::launch::async, [] {
+		return run({"be-clipboard", "set-text", "after"});
+	});
+	program_result copied = copying.get(), texted = texting.get();
+	long waited_ms = long(std::chrono::duration_cast<std::chrono::milliseconds>(
+		std::chrono::steady_clock::now() - locked_at)
+							  .count());
+
+	EXPECT_GE(waited_ms, 900);
+	EXPECT_EQ(copied.status, 0) << copied.err;
+	EXPECT_EQ(copied.out.find("Could not lock"), std::string::npos) << copied.out;
+	EXPECT_EQ(texted.status, 0) << texted.err;
+	BMessage data = clipboard_snapshot();
+	EXPECT_EQ(data.GetInfo("Tavernock-KeswoldCCP", NULL), B_OK);
+	const void* text = NULL;
+	ssize_t size = 0;
+	ASSERT_EQ(data.FindData("text/plain", B_MIME_TYPE, &text, &size), B_OK);
+	EXPECT_EQ(std::string(static_cast<const char*>(text), size_t(size)), "after");
 }
 
 TEST_F(EndToEndTest, ADamagedStoreIsKeptAndWarnedAboutOnce)
