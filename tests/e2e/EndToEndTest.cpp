@@ -29,6 +29,20 @@ program_result run(const std::vector<std::string>& args, const std::string& inpu
 	return run_program(located, input);
 }
 
+// Runs a program of the build with a module preloaded, and with the environment given.
+program_result run_preloaded(const char* module, const std::vector<std::string>& args,
+	const std::vector<std::string>& environment = {})
+{
+	std::string asan_options = getenv("ASAN_OPTIONS") == NULL ? "" : getenv("ASAN_OPTIONS");
+	std::vector<std::string> command = {"/usr/bin/env", std::string("LD_PRELOAD=") + module,
+		// The module is loaded before the sanitizer's runtime in a sanitized build.
+		"ASAN_OPTIONS=" + asan_options + ":verify_asan_link_order=0"};
+	command.insert(command.end(), environment.begin(), environment.end());
+	command.push_back(program_path(args[0]));
+	command.insert(command.end(), args.begin() + 1, args.end());
+	return run_program(command);
+}
+
 // be-clipboard hold, running in the background until it is stopped.
 class clipboard_holder
 {
@@ -222,6 +236,25 @@ TEST_F(EndToEndTest, ProgramsWaitingForTheLockByDefaultEachKeepTheOthersChange)
 	ssize_t size = 0;
 	ASSERT_EQ(data.FindData("text/plain", B_MIME_TYPE, &text, &size), B_OK);
 	EXPECT_EQ(std::string(static_cast<const char*>(text), size_t(size)), "after");
+}
+
+// A commit is done only once it survives a power cut: the new file is written and flushed,
+// renamed over the store, and then the folder holding the rename is flushed.
+TEST_F(EndToEndTest, ACommitWritesAndFlushesTheNewFileThenRenamesItThenFlushesTheFolder)
+{
+	std::string trace = scratch.path() + "/trace";
+	program_result texted = run_preloaded(KESWOLD_COMMIT_TRACE_MODULE,
+		{"be-clipboard", "set-text", "traced"}, {"KESWOLD_TRACE=" + trace});
+	ASSERT_EQ(texted.status, 0) << texted.err;
+	char* resolved = realpath(clipboard.path().c_str(), NULL);
+	ASSERT_NE(resolved, nullptr);
+	std::string folder = resolved;
+	free(resolved);
+	struct stat st;
+	ASSERT_EQ(stat(clipboard.store_path().c_str(), &st), 0);
+	EXPECT_EQ(read_file(trace),
+		"fsync " + folder + "/system.clip.new " + std::to_string(st.st_size) + "\n" +
+			"rename system.clip.new system.clip\n" + "fsync " + folder + "/\n");
 }
 
 TEST_F(EndToEndTest, ADamagedStoreIsKeptAndWarnedAboutOnce)
@@ -454,12 +487,8 @@ TEST_F(EndToEndTest, ListattrPrintsWholeListsWithAHeaderOnlyForSeveralPaths)
 
 TEST_F(EndToEndTest, ListattrReportsAnAttributeListItCannotReadAndExitsOne)
 {
-	std::string asan_options = getenv("ASAN_OPTIONS") == NULL ? "" : getenv("ASAN_OPTIONS");
 	program_result result =
-		run_program({"/usr/bin/env", std::string("LD_PRELOAD=") + KESWOLD_FAILING_LISTXATTR_MODULE,
-			// The shim is loaded before the sanitizer's runtime in a sanitized build.
-			"ASAN_OPTIONS=" + asan_options + ":verify_asan_link_order=0", program_path("listattr"),
-			a, scratch.path()});
+		run_preloaded(KESWOLD_FAILING_LISTXATTR_MODULE, {"listattr", a, scratch.path()});
 	EXPECT_EQ(result.status, 1);
 	EXPECT_EQ(result.out, a + ":\n" + scratch.path() + ":\n");
 	EXPECT_EQ(result.err,
