@@ -227,6 +227,9 @@ TEST_F(CopyTest, AnotherProgramsClipboardFieldsStay)
 	put_on_clipboard([](BMessage& data) {
 		data.what = 0x434c4950;
 		data.AddString("text/plain", "somebody's text");
+		// Names that begin with, or are the start of, the bundle's own.
+		data.AddString("Tavernock-KeswoldCCP-notes", "notes");
+		data.AddString("Tavernock-Keswold", "shorter");
 	});
 	copy_selection({source});
 	copy_selection({source});
@@ -235,6 +238,10 @@ TEST_F(CopyTest, AnotherProgramsClipboardFieldsStay)
 	ASSERT_EQ(data.FindString("text/plain", &text), B_OK);
 	EXPECT_STREQ(text, "somebody's text");
 	EXPECT_EQ(data.what, 0x434c4950u);
+	ASSERT_EQ(data.FindString("Tavernock-KeswoldCCP-notes", &text), B_OK);
+	EXPECT_STREQ(text, "notes");
+	ASSERT_EQ(data.FindString("Tavernock-Keswold", &text), B_OK);
+	EXPECT_STREQ(text, "shorter");
 	int32 bundles = 0;
 	EXPECT_EQ(data.GetInfo("Tavernock-KeswoldCCP", NULL, &bundles), B_OK);
 	EXPECT_EQ(bundles, 1);

@@ -4,6 +4,7 @@
 #include "HostMessage.h"
 
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
@@ -173,6 +174,46 @@ TEST(Message, ACopyFindsItsOwnFieldsAfterTheOriginalIsGone)
 	EXPECT_EQ(assigned.CountNames(B_ANY_TYPE), sample_message().CountNames(B_ANY_TYPE));
 	BRect frame;
 	EXPECT_EQ(assigned.FindRect("frame", &frame), B_OK);
+}
+
+// A name finds the field of exactly that name: never one it begins, nor one it begins with.
+TEST(Message, NamesMatchWholeInEveryCall)
+{
+	BMessage message;
+	entry_ref ref = test_support::ref_for("/a");
+	BMessage nested;
+	nested.AddInt32("inner", 1);
+	message.AddRef("refs_extra", &ref);
+	message.AddRef("ref", &ref);
+	message.AddMessage("bundle-notes", &nested);
+	message.AddInt32("coun", 1);
+	message.AddRect("frame2", BRect(1, 2, 3, 4));
+	message.AddString("tex", "t");
+	message.AddData("rawer", B_RAW_TYPE, "r", 1);
+
+	entry_ref found_ref;
+	BMessage found_message;
+	int32 number;
+	BRect rect;
+	const char* text;
+	const void* data;
+	ssize_t size;
+	type_code type;
+	const std::pair<const char*, std::function<status_t()>> calls[] = {
+		{"GetInfo", [&] { return message.GetInfo("refs", &type); }},
+		{"FindRef", [&] { return message.FindRef("refs", &found_ref); }},
+		{"FindMessage", [&] { return message.FindMessage("bundle", &found_message); }},
+		{"FindInt32", [&] { return message.FindInt32("count", &number); }},
+		{"FindRect", [&] { return message.FindRect("frame", &rect); }},
+		{"FindString", [&] { return message.FindString("text", &text); }},
+		{"FindData", [&] { return message.FindData("raw", B_RAW_TYPE, &data, &size); }},
+		{"RemoveData", [&] { return message.RemoveData("refs", 0); }},
+		{"RemoveName", [&] { return message.RemoveName("bundle"); }},
+	};
+	for (const auto& [what, call] : calls)
+		EXPECT_EQ(call(), B_NAME_NOT_FOUND) << what;
+	EXPECT_EQ(message.CountNames(B_ANY_TYPE), 7);
+	EXPECT_EQ(message.FindRef("refs_extra", &found_ref), B_OK);
 }
 
 TEST(Message, RemoveNameDropsAllItemsAndReportsAMissingField)
