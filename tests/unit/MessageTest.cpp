@@ -381,6 +381,32 @@ TEST(Message, EveryItemTheAddCallsAcceptFlattensAndUnflattensBack)
 	}
 }
 
+// A field added as fixed-size keeps every item at its first item's size; an item of another
+// size is refused and the field stays as it was. A field that is not fixed takes any size.
+TEST(Message, AFixedSizeFieldRefusesAnItemOfAnotherSize)
+{
+	BMessage message;
+	ASSERT_EQ(message.AddData("fixed", B_RAW_TYPE, "abc", 3, true), B_OK);
+	EXPECT_EQ(message.AddData("fixed", B_RAW_TYPE, "abcd", 4, true), B_BAD_VALUE);
+	EXPECT_EQ(message.AddData("fixed", B_RAW_TYPE, "ab", 2, false), B_BAD_VALUE);
+	EXPECT_EQ(message.AddData("fixed", B_RAW_TYPE, "xyz", 3, true), B_OK);
+	ASSERT_EQ(message.AddData("loose", B_RAW_TYPE, "abc", 3, false), B_OK);
+	EXPECT_EQ(message.AddData("loose", B_RAW_TYPE, "abcd", 4, false), B_OK);
+
+	std::vector<char> flat = flatten(message);
+	BMessage restored;
+	ASSERT_EQ(host_message_io::unflatten(restored, flat.data(), flat.size()), B_OK);
+	int32 count = 0;
+	ASSERT_EQ(restored.GetInfo("fixed", NULL, &count), B_OK);
+	EXPECT_EQ(count, 2);
+	const void* data = NULL;
+	ssize_t size = 0;
+	ASSERT_EQ(restored.FindData("fixed", B_RAW_TYPE, 1, &data, &size), B_OK);
+	EXPECT_EQ(std::string(static_cast<const char*>(data), size_t(size)), "xyz");
+	ASSERT_EQ(restored.GetInfo("loose", NULL, &count), B_OK);
+	EXPECT_EQ(count, 2);
+}
+
 // Loading compares each name with the names seen before; many fields load as they were
 // written, and a name given twice is still refused.
 TEST(Message, AMessageOfManyFieldsLoadsWholeAndADuplicateNameAmongThemIsRefused)
