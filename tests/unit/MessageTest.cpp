@@ -487,4 +487,24 @@ TEST(Message, PrintToStreamListsEveryFieldWithItsTypeCountAndValue)
 		"}\n");
 }
 
+// Raw bytes show as their first sixteen in hex; " ..." says that some were left out, and
+// only then.
+TEST(Message, PrintToStreamCutsTheHexAtSixteenBytesAndSaysSoOnlyWhenItDid)
+{
+	const std::string hex_of_16 = "01 08 0f 16 1d 24 2b 32 39 40 47 4e 55 5c 63 6a";
+	const std::pair<size_t, std::string> cases[] = {
+		{1, "1 bytes: 01"},
+		{15, "15 bytes: " + hex_of_16.substr(0, 15 * 3 - 1)},
+		{16, "16 bytes: " + hex_of_16},
+		{17, "17 bytes: " + hex_of_16 + " ..."},
+	};
+	for (const auto& [size, shown] : cases) {
+		BMessage message;
+		message.AddData(
+			"raw", B_RAW_TYPE, test_support::pattern_bytes(size, 1).data(), ssize_t(size));
+		std::string out = test_support::capture_stdout([&] { message.PrintToStream(); });
+		EXPECT_EQ(out, "BMessage(0x00000000) {\n    raw ('RAWT', 1 item): " + shown + "\n}\n");
+	}
+}
+
 } // namespace
