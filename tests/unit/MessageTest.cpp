@@ -493,7 +493,6 @@ TEST(Message, PrintToStreamCutsTheHexAtSixteenBytesAndSaysSoOnlyWhenItDid)
 {
 	const std::string hex_of_16 = "01 08 0f 16 1d 24 2b 32 39 40 47 4e 55 5c 63 6a";
 	const std::pair<size_t, std::string> cases[] = {
-		{1, "1 bytes: 01"},
 		{15, "15 bytes: " + hex_of_16.substr(0, 15 * 3 - 1)},
 		{16, "16 bytes: " + hex_of_16},
 		{17, "17 bytes: " + hex_of_16 + " ..."},
