@@ -496,4 +496,26 @@ TEST_F(EndToEndTest, ListattrReportsAnAttributeListItCannotReadAndExitsOne)
 			"listattr: " + scratch.path() + ": cannot list its attributes: B_IO_ERROR\n");
 }
 
+// Empty lines (or empty NUL-separated entries) of a selection list select nothing: the
+// entries around them are the whole selection.
+TEST_F(EndToEndTest, TrackerHostSkipsEmptyEntriesOfASelectionList)
+{
+	ASSERT_EQ(run({"tracker-host", "KeswoldCopy", a}).status, 0);
+	for (bool nul_separated : {false, true}) {
+		std::string p = scratch.make_folder(nul_separated ? "P0" : "P");
+		std::string q = scratch.make_folder(nul_separated ? "Q0" : "Q");
+		std::string end(1, nul_separated ? '\0' : '\n');
+		std::string list = end + p + end + end + end + q + end + end;
+		std::vector<std::string> args = {"tracker-host", "--entries-from", "-"};
+		if (nul_separated)
+			args.push_back("-0");
+		args.push_back("KeswoldPaste");
+		program_result pasted = run(args, list);
+		EXPECT_EQ(pasted.status, 0) << pasted.err;
+		EXPECT_NE(pasted.out.find("BMessage contains 2 refs.\n"), std::string::npos) << pasted.out;
+		expect_holds_a(p);
+		expect_holds_a(q);
+	}
+}
+
 } // namespace
