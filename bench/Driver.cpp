@@ -439,43 +439,45 @@ int main(int argc, char** argv)
 	}
 	put_values(source, values, values.size());
 
-	for (size_t foreign : foreign_sizes) {
+	// Copy timed beside what change leaves of other programs on the clipboard.
+	auto time_copy_beside = [&](const std::function<void(BMessage&)>& change,
+								const std::string& scenario, const std::string& size_text) {
 		if (!be_clipboard->Lock() || be_clipboard->Data() == NULL)
 			die("cannot lock the benchmark's clipboard");
-		std::string field = pattern(foreign, 9);
-		be_clipboard->Data()->RemoveName("application/x-other");
-		be_clipboard->Data()->AddData(
-			"application/x-other", 0x52415754, field.data(), ssize_t(field.size()));
+		change(*be_clipboard->Data());
 		if (be_clipboard->Commit() != B_OK)
 			die("cannot commit the benchmark's clipboard");
 		be_clipboard->Unlock();
-		row copy{"Copy, foreign field", std::to_string(foreign >> 20) + " MB"};
+		row copy{scenario, size_text};
 		measure({{{host, "KeswoldCopy", source}, work_dir + "/copy.out", &copy.ours},
 					{{floor, "copy", clipboard + "/system.clip"}, work_dir + "/floor.out",
 						&copy.floor}},
 			[] {});
 		rows.push_back(copy);
+	};
+
+	for (size_t foreign : foreign_sizes) {
+		std::string field = pattern(foreign, 9);
+		time_copy_beside(
+			[&](BMessage& data) {
+				data.RemoveName("application/x-other");
+				data.AddData(
+					"application/x-other", 0x52415754, field.data(), ssize_t(field.size()));
+			},
+			"Copy, foreign field", std::to_string(foreign >> 20) + " MB");
 		fprintf(stderr, "bench: copy beside %zu bytes done\n", foreign);
 	}
 
 	// Every program that locks the clipboard loads all of it, with the lock held: a store
 	// of many small fields from other programs is loaded and written again by Copy.
 	for (size_t count : field_counts) {
-		if (!be_clipboard->Lock() || be_clipboard->Data() == NULL)
-			die("cannot lock the benchmark's clipboard");
-		BMessage* data = be_clipboard->Data();
-		data->MakeEmpty();
-		for (size_t i = 0; i < count; i++)
-			data->AddInt32(("other-" + std::to_string(i)).c_str(), int32(i));
-		if (be_clipboard->Commit() != B_OK)
-			die("cannot commit the benchmark's clipboard");
-		be_clipboard->Unlock();
-		row copy{"Copy, many fields", std::to_string(count) + " fields"};
-		measure({{{host, "KeswoldCopy", source}, work_dir + "/copy.out", &copy.ours},
-					{{floor, "copy", clipboard + "/system.clip"}, work_dir + "/floor.out",
-						&copy.floor}},
-			[] {});
-		rows.push_back(copy);
+		time_copy_beside(
+			[count](BMessage& data) {
+				data.MakeEmpty();
+				for (size_t i = 0; i < count; i++)
+					data.AddInt32(("other-" + std::to_string(i)).c_str(), int32(i));
+			},
+			"Copy, many fields", std::to_string(count) + " fields");
 		fprintf(stderr, "bench: copy beside %zu fields done\n", count);
 	}
 

@@ -29,6 +29,17 @@ program_result run(const std::vector<std::string>& args, const std::string& inpu
 	return run_program(located, input);
 }
 
+// The clipboard's text/plain as be-clipboard set-text puts it, or "<none>" when it has none.
+std::string clipboard_text()
+{
+	BMessage data = clipboard_snapshot();
+	const void* text = NULL;
+	ssize_t size = 0;
+	if (data.FindData("text/plain", B_MIME_TYPE, &text, &size) != B_OK)
+		return "<none>";
+	return std::string(static_cast<const char*>(text), size_t(size));
+}
+
 // Runs a program of the build with a module preloaded, and with the environment given.
 program_result run_preloaded(const char* module, const std::vector<std::string>& args,
 	const std::vector<std::string>& environment = {})
@@ -230,12 +241,8 @@ TEST_F(EndToEndTest, ProgramsWaitingForTheLockByDefaultEachKeepTheOthersChange)
 	EXPECT_EQ(copied.status, 0) << copied.err;
 	EXPECT_EQ(copied.out.find("Could not lock"), std::string::npos) << copied.out;
 	EXPECT_EQ(texted.status, 0) << texted.err;
-	BMessage data = clipboard_snapshot();
-	EXPECT_EQ(data.GetInfo("Tavernock-KeswoldCCP", NULL), B_OK);
-	const void* text = NULL;
-	ssize_t size = 0;
-	ASSERT_EQ(data.FindData("text/plain", B_MIME_TYPE, &text, &size), B_OK);
-	EXPECT_EQ(std::string(static_cast<const char*>(text), size_t(size)), "after");
+	EXPECT_EQ(clipboard_snapshot().GetInfo("Tavernock-KeswoldCCP", NULL), B_OK);
+	EXPECT_EQ(clipboard_text(), "after");
 }
 
 // A commit is done only once it survives a power cut: the new file is written and flushed,
@@ -449,15 +456,7 @@ TEST_F(EndToEndTest, TheToolsParseOptionsTheUsualWay)
 	EXPECT_NE(listed.out.find("-dash"), std::string::npos) << listed.out;
 
 	ASSERT_EQ(run({"be-clipboard", "--", "set-text", "-n"}).status, 0);
-	BMessage* data = NULL;
-	ASSERT_TRUE(be_clipboard->Lock());
-	data = be_clipboard->Data();
-	ASSERT_NE(data, nullptr);
-	const void* text = NULL;
-	ssize_t size = 0;
-	EXPECT_EQ(data->FindData("text/plain", B_MIME_TYPE, &text, &size), B_OK);
-	EXPECT_EQ(std::string(static_cast<const char*>(text), size_t(size)), "-n");
-	be_clipboard->Unlock();
+	EXPECT_EQ(clipboard_text(), "-n");
 }
 
 // The hex of a raw value is cut at 32 bytes, and " ..." says so only when it was; one path
