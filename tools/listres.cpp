@@ -1,7 +1,9 @@
 // Lists the application resources of program and add-on files, each value decoded.
 
 #include <AppFileInfo.h>
+#include <GraphicsDefs.h>
 #include <Message.h>
+#include <Mime.h>
 #include <Resources.h>
 #include <Roster.h>
 #include <TypeConstants.h>
@@ -11,11 +13,42 @@
 #include <cstring>
 #include <string>
 
-#include "ApplicationDescription.h"
 #include "HostMessage.h"
 #include "ToolText.h"
 
 namespace {
+
+// The types of the version and launch flags resources, which the platform reads and names
+// in no header.
+const type_code version_resource_type = 0x41505056;   // 'APPV'
+const type_code app_flags_resource_type = 0x41505046; // 'APPF'
+
+// The characters that icons are drawn with, by colour-map index.
+struct icon_colour
+{
+	char symbol;
+	uint8 index;
+};
+
+const icon_colour icon_legend[] = {
+	{'.', B_TRANSPARENT_MAGIC_CMAP8}, // transparent
+	{'#', 0x00},                      // black
+	{'=', 0x0a},                      // dark grey
+	{'+', 0x12},                      // grey
+	{'-', 0x18},                      // light grey
+	{':', 0x1c},                      // pale grey
+	{'w', 0x3f},                      // white
+};
+
+// '?' for an index that is not in the legend.
+char icon_symbol_for(uint8 index)
+{
+	for (const icon_colour& colour : icon_legend) {
+		if (colour.index == index)
+			return colour.symbol;
+	}
+	return '?';
+}
 
 void print_usage(FILE* out)
 {

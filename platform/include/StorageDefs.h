@@ -7,6 +7,8 @@
 // The longest file name and attribute name, terminating NUL included.
 #define B_FILE_NAME_LENGTH NAME_MAX
 #define B_ATTR_NAME_LENGTH (B_FILE_NAME_LENGTH - 1)
+// The longest MIME type, such as an application signature, terminating NUL included.
+#define B_MIME_TYPE_LENGTH (B_ATTR_NAME_LENGTH - 15)
 
 // Open modes of BFile.
 #define B_READ_ONLY O_RDONLY

@@ -1,8 +1,11 @@
 #include <AppFileInfo.h>
+#include <MimeType.h>
 #include <Resources.h>
+#include <TypeConstants.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -232,6 +235,173 @@ TEST(Resources, EveryProgramAndModuleCarriesItsSevenResources)
 	EXPECT_NE(icons[0], icons[1]);
 	EXPECT_NE(icons[1], icons[2]);
 	EXPECT_NE(icons[0], icons[2]);
+}
+
+std::string definition_of(const std::string& name)
+{
+	return std::string(KESWOLD_SOURCE_DIR) + "/" + name + "/" + name + ".rdef";
+}
+
+program_result run_host_rc(const std::string& output, const std::string& definition)
+{
+	return run_program({program("host-rc"), "-o", output, definition}, "", true);
+}
+
+struct listed_resource
+{
+	type_code type;
+	int32 id;
+	std::string name;
+	std::string bytes;
+	bool operator==(const listed_resource& other) const
+	{
+		return type == other.type && id == other.id && name == other.name && bytes == other.bytes;
+	}
+};
+
+std::vector<listed_resource> resources_of(const std::string& path)
+{
+	BResources resources;
+	EXPECT_EQ(resources.SetTo(path.c_str()), B_OK) << path;
+	std::vector<listed_resource> listed;
+	type_code type;
+	int32 id;
+	const char* name;
+	size_t size;
+	for (int32 index = 0; resources.GetResourceInfo(index, &type, &id, &name, &size); index++) {
+		const void* data = resources.LoadResource(type, id, &size);
+		listed.push_back({type, id, name, bytes_of(data, size)});
+	}
+	return listed;
+}
+
+TEST(Resources, EachFileCarriesExactlyWhatItsRdefCompilesTo)
+{
+	scratch_folder scratch;
+	for (const deliverable& item : deliverables) {
+		std::string compiled = scratch.path() + "/" + item.name + ".rsrc";
+		program_result result = run_host_rc(compiled, definition_of(item.name));
+		ASSERT_EQ(result.status, 0) << result.err;
+		std::vector<listed_resource> declared = resources_of(compiled);
+		ASSERT_EQ(declared.size(), 7u) << item.name;
+		EXPECT_EQ(resources_of(program(item.name)), declared) << item.name;
+		EXPECT_EQ(resources_of(module(item.name)), declared) << item.name;
+
+		BResources resources;
+		ASSERT_EQ(resources.SetTo(compiled.c_str()), B_OK);
+		size_t size;
+		const char* type =
+			static_cast<const char*>(resources.LoadResource(B_MIME_STRING_TYPE, 2, &size));
+		ASSERT_NE(type, nullptr);
+		EXPECT_EQ(std::string(type, size), std::string(B_ELF_APP_MIME_TYPE) + '\0');
+	}
+}
+
+TEST(Resources, AChangedRdefGivesChangedResources)
+{
+	scratch_folder scratch;
+	std::string text = read_file(definition_of("KeswoldCut"));
+	struct change
+	{
+		const char* from;
+		const char* to;
+		const char* listed;
+	} changes[] = {
+		{"short_info = \"KeswoldCut\"", "short_info = \"Cut, changed\"",
+			"      short info: \"Cut, changed\"\n"},
+		{"resource app_flags B_SINGLE_LAUNCH;",
+			"resource app_flags B_MULTIPLE_LAUNCH | B_ARGV_ONLY;",
+			"    B_MULTIPLE_LAUNCH | B_ARGV_ONLY (0x00000009)\n"},
+		{"minor = 1,", "minor = 7,", "    application version 0.0.7, development, internal 0\n"},
+		{"resource mini_icon array {\n\t$\"FF", "resource mini_icon array {\n\t$\"00",
+			"  'MICN' 101 \"BEOS:M:STD_ICON\", 256 bytes\n    #..............."},
+	};
+	for (const change& item : changes) {
+		std::string changed = text;
+		size_t at = changed.find(item.from);
+		ASSERT_NE(at, std::string::npos) << item.from;
+		changed.replace(at, strlen(item.from), item.to);
+		std::string definition = scratch.make_file("changed.rdef", changed);
+		std::string compiled = scratch.path() + "/changed.rsrc";
+		program_result result = run_host_rc(compiled, definition);
+		ASSERT_EQ(result.status, 0) << result.err;
+		int status;
+		std::string listed = run_listres(compiled, &status);
+		EXPECT_NE(listed.find(item.listed), std::string::npos) << item.to << "\n" << listed;
+	}
+}
+
+TEST(Resources, TheCompilerRefusesWhatItDoesNotTakeNamingFileAndLine)
+{
+	scratch_folder scratch;
+	struct refusal
+	{
+		std::string definition;
+		const char* message;
+	};
+	// Fifteen rows of a 16-pixel icon.
+	std::string short_icon = "resource mini_icon array {\n";
+	for (int row = 0; row < 15; row++)
+		short_icon += "$\"" + std::string(32, 'F') + "\"\n";
+	short_icon += "};\n";
+	const refusal refusals[] = {
+		{"resource app_flags B_FOO;", ":1: unknown constant 'B_FOO'"},
+		{"\n\nresource app_signature 12;", ":3: app_signature takes a string, found a number"},
+		{"resource app_signature \"a\"\n", ":2: expected ';', found the end of the file"},
+		{"enum { R_X = 1 };", ":1: 'enum' statements are not supported here"},
+		{"#include \"x.h\"", ":1: #include is not supported here"},
+		{"resource(R_X) \"a\";", ":1: symbolic resource ids are not supported here"},
+		{"resource app_flags 1 + 2;", ":1: the operator '+' is not supported here"},
+		{"resource vector_icon $\"00\";", ":1: 'vector_icon' is not a type that is supported here"},
+		{"resource app_version { short_info = \"" + std::string(64, 'x') + "\" };",
+			":1: short_info holds 64 bytes; it has room for 63"},
+		{short_icon, ":1: mini_icon holds 240 bytes, not the 256 of a 16x16 icon"},
+		{"resource(1) \"a\";\nresource(1) \"b\";", ":2: a second resource of type 'CSTR' and id 1"},
+		{"resource app_signature \"unended;", ":1: a string that does not end on its line"},
+		{"resource large_icon $\"0\";", ":1: raw data is two hex digits a byte"},
+		{"/* never closed\nresource app_flags 0;", ":1: a comment that never ends"},
+		{"resource file_types message { \"types\" = 1 };",
+			":1: a field of file_types here holds a string, found a number"},
+	};
+	for (const refusal& item : refusals) {
+		std::string definition = scratch.make_file("bad.rdef", item.definition);
+		std::string compiled = scratch.path() + "/bad.rsrc";
+		program_result result = run_host_rc(compiled, definition);
+		EXPECT_EQ(result.status, 1) << item.definition;
+		EXPECT_EQ(result.err, "host-rc: " + definition + item.message + "\n") << item.definition;
+		EXPECT_NE(access(compiled.c_str(), F_OK), 0) << "written for " << item.definition;
+	}
+}
+
+TEST(Resources, TheCompilerReplacesOnlyAResourceFileAndReplacesItWhole)
+{
+	scratch_folder scratch;
+	std::string big = scratch.path() + "/big.rsrc";
+	ASSERT_EQ(run_host_rc(big, definition_of("KeswoldPaste")).status, 0);
+	std::string small_definition =
+		scratch.make_file("small.rdef", "resource app_signature \"application/x-vnd.small\";\n");
+	program_result result = run_host_rc(big, small_definition);
+	ASSERT_EQ(result.status, 0) << result.err;
+	std::vector<listed_resource> left = resources_of(big);
+	ASSERT_EQ(left.size(), 1u);
+	EXPECT_EQ(left[0].bytes, std::string("application/x-vnd.small") + '\0');
+	std::string small = scratch.path() + "/small.rsrc";
+	ASSERT_EQ(run_host_rc(small, small_definition).status, 0);
+	EXPECT_EQ(read_file(big), read_file(small)) << "a tail of the old file is left";
+
+	std::string a_program = scratch.make_file("program", read_file(program("listattr")));
+	std::string text = scratch.make_file("notes.txt", "my notes\n");
+	const std::pair<std::string, const char*> refused[] = {
+		{a_program, ": is a program, not a resource file; it is left as it is\n"},
+		{text, ": is not a resource file; it is left as it is\n"},
+	};
+	for (const auto& [path, message] : refused) {
+		std::string before = read_file(path);
+		result = run_host_rc(path, small_definition);
+		EXPECT_EQ(result.status, 1) << path;
+		EXPECT_EQ(result.err, "host-rc: " + path + message);
+		EXPECT_EQ(read_file(path), before) << path;
+	}
 }
 
 TEST(Resources, FilesWithoutOrWithDamagedResourcesAreReportedClearly)
