@@ -13,7 +13,13 @@
 
 void open_source_folder(const BMessage& msg, entry_ref& dir_ref, BNode& folder_node)
 {
-	error_check("msg->FindRef()", msg.FindRef("refs", &dir_ref));
+	// A failed lookup clears its entry_ref, so the selection is looked up on the side and
+	// dir_ref, the window's folder, is replaced only by an entry that was found.
+	entry_ref selected_ref;
+	status_t status = msg.FindRef("refs", &selected_ref);
+	error_check("msg->FindRef()", status);
+	if (status == B_OK)
+		dir_ref = selected_ref;
 	error_check("folder_node.SetTo()", folder_node.SetTo(&dir_ref));
 }
 

@@ -11,8 +11,8 @@
 // One bit per row of view_attributes: the rows whose value went into the bundle.
 typedef std::bitset<view_attribute_count> captured_rows;
 
-// The source folder: the first selected entry of msg goes into dir_ref itself, so that with
-// nothing selected dir_ref keeps the window's folder; folder_node is opened on it. Both
+// The source folder: the first selected entry of msg, which then replaces dir_ref, or with
+// nothing selected the window's folder that dir_ref holds; folder_node is opened on it. Both
 // results are reported, success too.
 void open_source_folder(const BMessage& msg, entry_ref& dir_ref, BNode& folder_node);
 

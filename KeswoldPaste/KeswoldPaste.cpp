@@ -97,10 +97,11 @@ void process_refs(entry_ref /*dir_ref*/, BMessage* msg, void* /*reserved*/)
 	}
 	printf("BMessage contains %" B_PRId32 " refs.\n", refs_count);
 
-	// Last selected entry first.
+	// Last selected entry first. The node is opened on the entry that passed the directory
+	// test, so a selected link to a folder is written on the folder it points at.
 	for (int32 index = refs_count - 1; index >= 0; index--) {
 		if (msg->FindRef("refs", index, &ref) != B_OK || entry.SetTo(&ref, true) != B_OK ||
-			!entry.IsDirectory() || node.SetTo(&ref) != B_OK) {
+			!entry.IsDirectory() || node.SetTo(&entry) != B_OK) {
 			printf("FindRef(\"refs\") and node.SetTo failed. index: %" B_PRId32 "\n", index + 1);
 			continue;
 		}

@@ -172,10 +172,10 @@ bool list_resources(const char* path)
 	BResources resources;
 	status_t status = resources.SetTo(path);
 	if (status != B_OK) {
-		const char* reason = status == B_NAME_NOT_FOUND ? "it has no resources"
-			: status == B_BAD_DATA                      ? "its resources are damaged"
-			: status == B_BAD_TYPE                      ? "it is not a program or add-on file"
-														: status_text(status);
+		const char* reason = status == B_IO_ERROR ? "it has no resources"
+			: status == B_BAD_DATA                ? "its resources are damaged"
+			: status == B_BAD_TYPE                ? "it is not a program or add-on file"
+												  : status_text(status);
 		fprintf(stderr, "listres: %s: %s\n", path, reason);
 		return false;
 	}

@@ -7,6 +7,7 @@
 // from bases of their own; success is 0 and the generic failure -1. The values are the
 // platform's, so that a status means the same on both.
 #define B_GENERAL_ERROR_BASE INT_MIN
+#define B_APP_ERROR_BASE (B_GENERAL_ERROR_BASE + 0x2000)
 #define B_STORAGE_ERROR_BASE (B_GENERAL_ERROR_BASE + 0x6000)
 #define B_POSIX_ERROR_BASE (B_GENERAL_ERROR_BASE + 0x7000)
 
@@ -31,6 +32,9 @@
 #define B_NOT_ALLOWED (B_GENERAL_ERROR_BASE + 15)
 #define B_BAD_DATA (B_GENERAL_ERROR_BASE + 16)
 
+// Bytes that do not hold a flattened message.
+#define B_NOT_A_MESSAGE (B_APP_ERROR_BASE + 16)
+
 #define B_FILE_ERROR (B_STORAGE_ERROR_BASE + 0)
 #define B_FILE_EXISTS (B_STORAGE_ERROR_BASE + 2)
 #define B_ENTRY_NOT_FOUND (B_STORAGE_ERROR_BASE + 3)
@@ -47,5 +51,7 @@
 // The platform's error for an operation that a file system or device does not offer: its
 // EOPNOTSUPP.
 #define B_NOT_SUPPORTED (B_POSIX_ERROR_BASE + 43)
+// A buffer too small for what is to be put into it: its EOVERFLOW.
+#define B_BUFFER_OVERFLOW (B_POSIX_ERROR_BASE + 41)
 
 #endif

@@ -36,6 +36,7 @@ public:
 	// Lists every field with its name, type, item count and values on standard output.
 	void PrintToStream() const;
 
+	// B_BAD_VALUE for an item of no bytes (one arrives only in a flattened message).
 	status_t AddData(const char* name, type_code type, const void* data, ssize_t numBytes,
 		bool isFixedSize = true, int32 count = 1);
 	status_t AddRect(const char* name, BRect rect);
@@ -48,7 +49,9 @@ public:
 	status_t RemoveData(const char* name, int32 index = 0);
 	status_t RemoveName(const char* name);
 
-	// data points into the message and stays valid while the message lives unchanged.
+	// data points into the message and stays valid while the message lives unchanged. A find
+	// that fails resets what it would have given: NULL, 0, BRect(), entry_ref() or an empty
+	// message.
 	status_t FindData(const char* name, type_code type, const void** data, ssize_t* numBytes) const;
 	status_t FindData(
 		const char* name, type_code type, int32 index, const void** data, ssize_t* numBytes) const;
@@ -63,7 +66,9 @@ public:
 	status_t FindMessage(const char* name, BMessage* message) const;
 	status_t FindMessage(const char* name, int32 index, BMessage* message) const;
 
-	// The flattened form is the host's own versioned byte format. Unflatten trusts the
+	// The flattened form is the host's own versioned byte format. Flatten gives
+	// B_BUFFER_OVERFLOW for a buffer smaller than FlattenedSize(), Unflatten B_NOT_A_MESSAGE
+	// for bytes that do not start as a message. Unflatten trusts the
 	// buffer to hold a whole message, as the platform's does; the host's bounded reader is in
 	// HostMessage.h.
 	ssize_t FlattenedSize() const;

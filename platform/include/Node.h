@@ -7,9 +7,13 @@
 
 struct attr_info;
 struct entry_ref;
+struct xattr_target;
+class BEntry;
 
 // A file-system node and its attributes. On the host a node is opened through the entry
-// that names it, following a symbolic link, and its attributes are extended attributes.
+// that names it and its attributes are extended attributes. A symbolic link is opened
+// itself, never followed, as on the platform; Linux keeps no user attributes on a link, so
+// its attribute calls fail.
 class BNode : public BStatable
 {
 public:
@@ -24,6 +28,8 @@ public:
 
 	status_t InitCheck() const;
 	status_t SetTo(const entry_ref* ref);
+	// The node of the entry; of a link's target for an entry set with traversal.
+	status_t SetTo(const BEntry* entry);
 	status_t SetTo(const char* path);
 	void Unset();
 
@@ -50,7 +56,11 @@ public:
 private:
 	friend class BFile;
 
+	xattr_target attribute_target() const;
+
 	int fd_;
+	// The path of a node that is a symbolic link, which its attribute calls go to.
+	std::string link_path_;
 	status_t status_;
 	std::vector<std::string> attr_names_;
 	size_t next_attr_name_;

@@ -21,8 +21,9 @@ public:
 	BResources& operator=(const BResources&) = delete;
 
 	// Reads the resources of the file, or with clobber starts with none. B_BAD_TYPE when a
-	// file that is not empty is neither a program nor a resource file, B_NAME_NOT_FOUND when
-	// a program has no resources, B_BAD_DATA when they are damaged or larger than 16 MiB.
+	// file that is not empty is neither a program nor a resource file, B_IO_ERROR when a
+	// program has no resources, as on the platform, B_BAD_DATA when they are damaged or
+	// larger than 16 MiB.
 	status_t SetTo(const BFile* file, bool clobber = false);
 	status_t SetTo(const char* path, bool clobber = false);
 	void Unset();

@@ -69,17 +69,42 @@ bool is_foreign_xattr_name(const char* name)
 		!decode_attribute_name(name + strlen(attribute_xattr_prefix), &decoded);
 }
 
-status_t read_attribute_value(int fd, const char* xattr_name, std::vector<char>* value)
+ssize_t get_xattr(const xattr_target& target, const char* name, void* value, size_t size)
+{
+	return target.link_path != NULL ? lgetxattr(target.link_path, name, value, size)
+									: fgetxattr(target.fd, name, value, size);
+}
+
+int set_xattr(const xattr_target& target, const char* name, const void* value, size_t size)
+{
+	return target.link_path != NULL ? lsetxattr(target.link_path, name, value, size, 0)
+									: fsetxattr(target.fd, name, value, size, 0);
+}
+
+int remove_xattr(const xattr_target& target, const char* name)
+{
+	return target.link_path != NULL ? lremovexattr(target.link_path, name)
+									: fremovexattr(target.fd, name);
+}
+
+ssize_t list_xattr(const xattr_target& target, char* list, size_t size)
+{
+	return target.link_path != NULL ? llistxattr(target.link_path, list, size)
+									: flistxattr(target.fd, list, size);
+}
+
+status_t read_attribute_value(
+	const xattr_target& target, const char* xattr_name, std::vector<char>* value)
 {
 	// The value can change size between the two calls; a few retries settle that.
 	for (int attempt = 0; attempt < 8; attempt++) {
-		ssize_t size = fgetxattr(fd, xattr_name, NULL, 0);
+		ssize_t size = get_xattr(target, xattr_name, NULL, 0);
 		if (size < 0)
 			return status_from_errno(errno);
 		if (size < ssize_t(attribute_header_size))
 			return B_BAD_DATA;
 		value->resize(size_t(size));
-		ssize_t read = fgetxattr(fd, xattr_name, value->data(), value->size());
+		ssize_t read = get_xattr(target, xattr_name, value->data(), value->size());
 		if (read >= ssize_t(attribute_header_size)) {
 			value->resize(size_t(read));
 			return B_OK;

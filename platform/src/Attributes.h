@@ -27,7 +27,21 @@ private:
 bool attribute_name_from_xattr(const char* xattr_name, std::string* name);
 bool is_foreign_xattr_name(const char* name);
 
+// Where an attribute call goes: the open node, or, for a node that is a symbolic link, the
+// link itself by its path (a descriptor of a link carries no extended attributes), never
+// followed.
+struct xattr_target
+{
+	int fd;
+	const char* link_path;
+};
+ssize_t get_xattr(const xattr_target& target, const char* name, void* value, size_t size);
+int set_xattr(const xattr_target& target, const char* name, const void* value, size_t size);
+int remove_xattr(const xattr_target& target, const char* name);
+ssize_t list_xattr(const xattr_target& target, char* list, size_t size);
+
 // The whole stored value, header included; B_BAD_DATA for one too short to hold a type.
-status_t read_attribute_value(int fd, const char* xattr_name, std::vector<char>* value);
+status_t read_attribute_value(
+	const xattr_target& target, const char* xattr_name, std::vector<char>* value);
 
 #endif

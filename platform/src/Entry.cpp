@@ -73,6 +73,9 @@ status_t get_ref_for_path(const char* path, entry_ref* ref)
 	if (path == NULL || path[0] == '\0' || ref == NULL)
 		return B_BAD_VALUE;
 	if (path[0] == '/' && is_normal(path)) {
+		// An entry is named within a folder that exists.
+		if (!parent_is_folder(path))
+			return B_ENTRY_NOT_FOUND;
 		ref->path = path;
 		return B_OK;
 	}
@@ -96,7 +99,10 @@ status_t get_ref_for_path(const char* path, entry_ref* ref)
 		names_folder_itself = true;
 	bool climbs = absolute.find("/../") != std::string::npos;
 	if (!names_folder_itself && !climbs) {
-		ref->path = normalise(absolute);
+		std::string normal = normalise(absolute);
+		if (!parent_is_folder(normal))
+			return B_ENTRY_NOT_FOUND;
+		ref->path = normal;
 		return B_OK;
 	}
 	std::unique_ptr<char, decltype(&free)> resolved(
@@ -132,6 +138,10 @@ status_t BEntry::InitCheck() const
 
 status_t BEntry::SetTo(const char* path, bool traverse)
 {
+	if (path != NULL && path[0] == '\0') {
+		Unset();
+		return status_ = B_ENTRY_NOT_FOUND;
+	}
 	entry_ref ref;
 	status_t status = get_ref_for_path(path, &ref);
 	if (status != B_OK) {
@@ -144,19 +154,27 @@ status_t BEntry::SetTo(const char* path, bool traverse)
 status_t BEntry::SetTo(const entry_ref* ref, bool traverse)
 {
 	Unset();
-	if (ref == NULL || ref->path.empty() || ref->path[0] != '/')
+	if (ref == NULL)
+		return status_ = B_BAD_VALUE;
+	if (ref->path.empty())
+		return status_ = B_ENTRY_NOT_FOUND;
+	if (ref->path[0] != '/')
 		return status_ = B_BAD_VALUE;
 
 	// One look at the node: stat() follows links for a traversed entry, lstat() does not.
 	int looked = traverse ? stat(ref->path.c_str(), &node_) : lstat(ref->path.c_str(), &node_);
 	if (looked != 0) {
 		// An entry that does not exist may still be named, as long as its folder exists;
-		// there is nothing to traverse then.
-		if (errno == ENOENT && !traverse && parent_is_folder(ref->path)) {
+		// there is nothing to traverse then. A link whose target is missing cannot be
+		// traversed.
+		int error = errno;
+		struct stat itself;
+		if (error == ENOENT && parent_is_folder(ref->path) &&
+			lstat(ref->path.c_str(), &itself) != 0 && errno == ENOENT) {
 			path_ = ref->path;
 			return status_ = B_OK;
 		}
-		return status_ = status_from_errno(errno);
+		return status_ = status_from_errno(error);
 	}
 	path_ = ref->path;
 	traversed_ = traverse;

@@ -41,8 +41,8 @@ status_t BFile::SetTo(const entry_ref* ref, uint32 openMode)
 	status_t status = B_OK;
 	if (fstat(fd, &st) != 0)
 		status = status_from_errno(errno);
-	else if (!S_ISREG(st.st_mode))
-		status = S_ISDIR(st.st_mode) ? B_IS_A_DIRECTORY : B_BAD_VALUE;
+	else if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+		status = B_BAD_VALUE;
 	if (status != B_OK) {
 		close(fd);
 		return status_ = status;

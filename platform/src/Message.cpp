@@ -227,8 +227,11 @@ void BMessage::erase_field(const field* target)
 status_t BMessage::GetInfo(const char* name, type_code* typeFound, int32* countFound) const
 {
 	const field* found = find_field(name);
-	if (found == NULL)
+	if (found == NULL) {
+		if (countFound != NULL)
+			*countFound = 0;
 		return B_NAME_NOT_FOUND;
+	}
 	if (typeFound != NULL)
 		*typeFound = found->type;
 	if (countFound != NULL)
@@ -279,7 +282,8 @@ status_t BMessage::MakeEmpty()
 status_t BMessage::AddData(const char* name, type_code type, const void* data, ssize_t numBytes,
 	bool isFixedSize, int32 /*count*/)
 {
-	if (!valid_name(name) || numBytes < 0 || (data == NULL && numBytes > 0) ||
+	// An item of no bytes arrives only in a flattened message; none is added.
+	if (!valid_name(name) || numBytes <= 0 || data == NULL ||
 		uint64(numBytes) > std::numeric_limits<uint32>::max())
 		return B_BAD_VALUE;
 	size_t size = size_t(numBytes);
@@ -391,8 +395,10 @@ status_t BMessage::FindData(
 		return B_BAD_VALUE;
 	const std::vector<char>* item;
 	status_t status = find_item(name, type, index, &item);
-	if (status != B_OK)
+	if (status != B_OK) {
+		*data = NULL;
 		return status;
+	}
 	*data = item->empty() ? &empty_item : item->data();
 	*numBytes = ssize_t(item->size());
 	return B_OK;
@@ -407,10 +413,12 @@ status_t BMessage::FindRect(const char* name, int32 index, BRect* rect) const
 {
 	const std::vector<char>* item;
 	status_t status = find_item(name, B_RECT_TYPE, index, &item);
-	if (status != B_OK)
+	if (status == B_OK && item->size() != sizeof(BRect))
+		status = B_BAD_DATA;
+	if (status != B_OK) {
+		*rect = BRect();
 		return status;
-	if (item->size() != sizeof(BRect))
-		return B_BAD_DATA;
+	}
 	memcpy(rect, item->data(), sizeof(BRect));
 	return B_OK;
 }
@@ -424,10 +432,12 @@ status_t BMessage::FindInt32(const char* name, int32 index, int32* value) const
 {
 	const std::vector<char>* item;
 	status_t status = find_item(name, B_INT32_TYPE, index, &item);
-	if (status != B_OK)
+	if (status == B_OK && item->size() != sizeof(int32))
+		status = B_BAD_DATA;
+	if (status != B_OK) {
+		*value = 0;
 		return status;
-	if (item->size() != sizeof(int32))
-		return B_BAD_DATA;
+	}
 	memcpy(value, item->data(), sizeof(int32));
 	return B_OK;
 }
@@ -441,10 +451,12 @@ status_t BMessage::FindString(const char* name, int32 index, const char** string
 {
 	const std::vector<char>* item;
 	status_t status = find_item(name, B_STRING_TYPE, index, &item);
-	if (status != B_OK)
+	if (status == B_OK && (item->empty() || item->back() != '\0'))
+		status = B_BAD_DATA;
+	if (status != B_OK) {
+		*string = NULL;
 		return status;
-	if (item->empty() || item->back() != '\0')
-		return B_BAD_DATA;
+	}
 	*string = item->data();
 	return B_OK;
 }
@@ -458,8 +470,10 @@ status_t BMessage::FindRef(const char* name, int32 index, entry_ref* ref) const
 {
 	const std::vector<char>* item;
 	status_t status = find_item(name, B_REF_TYPE, index, &item);
-	if (status != B_OK)
+	if (status != B_OK) {
+		*ref = entry_ref();
 		return status;
+	}
 	ref->path.assign(item->begin(), item->end());
 	return B_OK;
 }
@@ -473,8 +487,10 @@ status_t BMessage::FindMessage(const char* name, int32 index, BMessage* message)
 {
 	const std::vector<char>* item;
 	status_t status = find_item(name, B_MESSAGE_TYPE, index, &item);
-	if (status != B_OK)
+	if (status != B_OK) {
+		*message = BMessage();
 		return status;
+	}
 	return message->unflatten_from(item->data(), item->size(), true);
 }
 
@@ -505,8 +521,10 @@ template <typename Sink> bool BMessage::flatten_to(Sink& out) const
 
 status_t BMessage::Flatten(char* buffer, ssize_t size) const
 {
-	if (buffer == NULL || size < FlattenedSize())
+	if (buffer == NULL)
 		return B_BAD_VALUE;
+	if (size < FlattenedSize())
+		return B_BUFFER_OVERFLOW;
 	flat_writer out(buffer);
 	flatten_to(out);
 	return B_OK;
@@ -594,7 +612,7 @@ status_t BMessage::unflatten_from(const char* data, size_t size, bool whole)
 	const char* magic;
 	uint32 version, command, field_count;
 	if (!in.bytes(sizeof(flat_magic), &magic) || memcmp(magic, flat_magic, sizeof(flat_magic)))
-		return B_BAD_DATA;
+		return B_NOT_A_MESSAGE;
 	if (!in.u32(&version) || version != flat_version || !in.u32(&command) || !in.u32(&field_count))
 		return B_BAD_DATA;
 

@@ -24,11 +24,11 @@ bool valid_attribute_name(const char* name)
 
 // An attribute is stored under its encoded name; a foreign one is listed, and so found,
 // under its whole extended attribute name.
-status_t read_named_value(int fd, const char* name, std::vector<char>* value)
+status_t read_named_value(const xattr_target& target, const char* name, std::vector<char>* value)
 {
-	status_t status = read_attribute_value(fd, xattr_name(name).c_str(), value);
+	status_t status = read_attribute_value(target, xattr_name(name).c_str(), value);
 	if (status == B_ENTRY_NOT_FOUND && is_foreign_xattr_name(name))
-		status = read_attribute_value(fd, name, value);
+		status = read_attribute_value(target, name, value);
 	return status;
 }
 
@@ -67,6 +67,8 @@ BNode& BNode::operator=(const BNode& node)
 	}
 	fd_ = fcntl(node.fd_, F_DUPFD_CLOEXEC, 0);
 	status_ = fd_ >= 0 ? B_OK : status_from_errno(errno);
+	if (status_ == B_OK)
+		link_path_ = node.link_path_;
 	return *this;
 }
 
@@ -77,6 +79,10 @@ status_t BNode::InitCheck() const
 
 status_t BNode::SetTo(const char* path)
 {
+	if (path != NULL && path[0] == '\0') {
+		Unset();
+		return status_ = B_ENTRY_NOT_FOUND;
+	}
 	entry_ref ref;
 	status_t status = get_ref_for_path(path, &ref);
 	if (status != B_OK) {
@@ -89,13 +95,33 @@ status_t BNode::SetTo(const char* path)
 status_t BNode::SetTo(const entry_ref* ref)
 {
 	Unset();
-	if (ref == NULL || ref->path.empty())
+	if (ref == NULL)
 		return status_ = B_BAD_VALUE;
+	if (ref->path.empty())
+		return status_ = B_ENTRY_NOT_FOUND;
 	// Non-blocking, so that a FIFO or a device among the entries cannot stall the open.
-	fd_ = open(ref->path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+	fd_ = open(ref->path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+	if (fd_ < 0 && errno == ELOOP) {
+		// A symbolic link is opened itself, never followed.
+		fd_ = open(ref->path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+		if (fd_ >= 0)
+			link_path_ = ref->path;
+	}
 	if (fd_ < 0)
 		return status_ = status_from_errno(errno);
 	return status_ = B_OK;
+}
+
+status_t BNode::SetTo(const BEntry* entry)
+{
+	Unset();
+	if (entry == NULL)
+		return status_ = B_BAD_VALUE;
+	entry_ref ref;
+	status_t status = entry->GetRef(&ref);
+	if (status != B_OK)
+		return status_ = status;
+	return SetTo(&ref);
 }
 
 void BNode::Unset()
@@ -103,6 +129,7 @@ void BNode::Unset()
 	if (fd_ >= 0)
 		close(fd_);
 	fd_ = -1;
+	link_path_.clear();
 	status_ = B_NO_INIT;
 	attr_names_.clear();
 	next_attr_name_ = 0;
@@ -125,7 +152,7 @@ status_t BNode::GetAttrInfo(const char* name, attr_info* info) const
 	if (!valid_attribute_name(name) || info == NULL)
 		return B_BAD_VALUE;
 	std::vector<char> value;
-	status_t status = read_named_value(fd_, name, &value);
+	status_t status = read_named_value(attribute_target(), name, &value);
 	if (status != B_OK)
 		return status;
 	memcpy(&info->type, value.data(), attribute_header_size);
@@ -141,7 +168,7 @@ ssize_t BNode::ReadAttr(
 	if (!valid_attribute_name(name) || offset < 0 || (buffer == NULL && length > 0))
 		return B_BAD_VALUE;
 	std::vector<char> value;
-	status_t status = read_named_value(fd_, name, &value);
+	status_t status = read_named_value(attribute_target(), name, &value);
 	if (status != B_OK)
 		return status;
 	size_t stored = value.size() - attribute_header_size;
@@ -178,7 +205,8 @@ ssize_t BNode::WriteAttr(
 	char* value = small_value;
 	size_t value_size = end;
 	if (offset > 0) {
-		status_t status = read_attribute_value(fd_, stored_name.c_str(), &large_value);
+		status_t status =
+			read_attribute_value(attribute_target(), stored_name.c_str(), &large_value);
 		if (status == B_ENTRY_NOT_FOUND)
 			large_value.assign(attribute_header_size, 0);
 		else if (status != B_OK)
@@ -194,7 +222,7 @@ ssize_t BNode::WriteAttr(
 	if (count > 0)
 		memcpy(value + attribute_header_size + size_t(offset), buffer, count);
 
-	if (fsetxattr(fd_, stored_name.c_str(), value, value_size, 0) != 0)
+	if (set_xattr(attribute_target(), stored_name.c_str(), value, value_size) != 0)
 		return status_from_errno(errno);
 	return ssize_t(count);
 }
@@ -205,9 +233,10 @@ status_t BNode::RemoveAttr(const char* name)
 		return B_FILE_ERROR;
 	if (!valid_attribute_name(name))
 		return B_BAD_VALUE;
-	if (fremovexattr(fd_, xattr_name(name).c_str()) == 0)
+	if (remove_xattr(attribute_target(), xattr_name(name).c_str()) == 0)
 		return B_OK;
-	if (errno == ENODATA && is_foreign_xattr_name(name) && fremovexattr(fd_, name) == 0)
+	if (errno == ENODATA && is_foreign_xattr_name(name) &&
+		remove_xattr(attribute_target(), name) == 0)
 		return B_OK;
 	return status_from_errno(errno);
 }
@@ -221,11 +250,11 @@ status_t BNode::GetNextAttrName(char* buffer)
 	if (!attr_names_loaded_) {
 		std::vector<char> list;
 		for (;;) {
-			ssize_t size = flistxattr(fd_, NULL, 0);
+			ssize_t size = list_xattr(attribute_target(), NULL, 0);
 			if (size < 0)
 				return status_from_errno(errno);
 			list.resize(size_t(size));
-			ssize_t got = size == 0 ? 0 : flistxattr(fd_, list.data(), list.size());
+			ssize_t got = size == 0 ? 0 : list_xattr(attribute_target(), list.data(), list.size());
 			if (got >= 0) {
 				list.resize(size_t(got));
 				break;
@@ -251,6 +280,11 @@ status_t BNode::GetNextAttrName(char* buffer)
 	const std::string& name = attr_names_[next_attr_name_++];
 	memcpy(buffer, name.c_str(), name.size() + 1);
 	return B_OK;
+}
+
+xattr_target BNode::attribute_target() const
+{
+	return xattr_target{fd_, link_path_.empty() ? NULL : link_path_.c_str()};
 }
 
 int BNode::Dup()

@@ -160,7 +160,8 @@ status_t BResources::SetTo(const BFile* file, bool clobber)
 	fd_ = fd;
 	writable_ = file->IsWritable();
 	status_t status = read_resources(fd_);
-	if (clobber && (status == B_OK || status == B_BAD_DATA || status == B_NAME_NOT_FOUND)) {
+	if (clobber &&
+		(status == B_OK || status == B_BAD_DATA || (is_program_ && status == B_IO_ERROR))) {
 		resources_.clear();
 		status = B_OK;
 	}
@@ -194,6 +195,9 @@ status_t BResources::read_resources(int fd)
 	if (memcmp(magic, ELFMAG, SELFMAG) == 0) {
 		is_program_ = true;
 		status = find_section(fd, file_size, section_name, &offset, &size);
+		// A program without resources gives what the platform's gives for it.
+		if (status == B_NAME_NOT_FOUND)
+			return B_IO_ERROR;
 		if (status != B_OK)
 			return status;
 	} else if (memcmp(magic, resources_magic, sizeof(resources_magic)) != 0) {

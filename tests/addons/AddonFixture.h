@@ -106,4 +106,15 @@ inline const char* const source_rows = "BRect(l:10.0, t:20.0, r:610.0, b:420.0)\
 
 inline const char* const first_publish = "RemoveName(Tavernock-KeswoldCCP): B_NAME_NOT_FOUND \n";
 
+// The two reports of each of the six rows that could not be read, with the status each gave.
+inline std::string unread_rows(const char* status_name)
+{
+	std::string rows;
+	for (const char* name :
+		{"windframe", "windwkspc", "columns_le", "viewstate_le", "pinfo_le", "xtpinfo_le"})
+		rows += std::string("GetAttrInfo() ") + status_name + " \nCould not read " + name +
+			" attribute " + status_name + " \n";
+	return rows;
+}
+
 #endif

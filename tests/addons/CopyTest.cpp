@@ -1,5 +1,7 @@
 #include <Node.h>
 
+#include <unistd.h>
+
 #include "AddonFixture.h"
 
 using namespace test_support;
@@ -63,12 +65,8 @@ TEST_F(CopyTest, AFolderWithoutTheAttributesGivesTwoReportsPerRowAndAnEmptyBundl
 {
 	std::string bare = scratch.make_folder("bare");
 	put_earlier_bundle();
-	std::string rows;
-	for (const char* name :
-		{"windframe", "windwkspc", "columns_le", "viewstate_le", "pinfo_le", "xtpinfo_le"})
-		rows += std::string("GetAttrInfo() B_ENTRY_NOT_FOUND \nCould not read ") + name +
-			" attribute B_ENTRY_NOT_FOUND \n";
-	EXPECT_EQ(copy_selection({bare}), std::string(copy_header) + rows + "\n");
+	EXPECT_EQ(
+		copy_selection({bare}), std::string(copy_header) + unread_rows("B_ENTRY_NOT_FOUND") + "\n");
 	BMessage bundle = bundle_on_clipboard();
 	EXPECT_EQ(bundle.what, 0u);
 	EXPECT_TRUE(bundle.IsEmpty());
@@ -78,15 +76,10 @@ TEST_F(CopyTest, ASourceThatCannotBeOpenedPublishesAnEmptyBundle)
 {
 	put_earlier_bundle();
 	BMessage msg = refs_message({scratch.path() + "/gone"});
-	std::string rows;
-	for (const char* name :
-		{"windframe", "windwkspc", "columns_le", "viewstate_le", "pinfo_le", "xtpinfo_le"})
-		rows += std::string("GetAttrInfo() B_FILE_ERROR \nCould not read ") + name +
-			" attribute B_FILE_ERROR \n";
 	EXPECT_EQ(copy.run(ref_for(source), &msg),
 		"\nKeswoldCopy -- process_refs()\nmsg->FindRef()B_OK \n"
 		"folder_node.SetTo()B_ENTRY_NOT_FOUND \n" +
-			rows + "\n");
+			unread_rows("B_FILE_ERROR") + "\n");
 	EXPECT_TRUE(bundle_on_clipboard().IsEmpty());
 }
 
@@ -100,6 +93,20 @@ TEST_F(CopyTest, WithNothingSelectedTheWindowsFolderIsTheSource)
 	int32 workspaces = 0;
 	EXPECT_EQ(bundle_on_clipboard().FindInt32("windwkspc", &workspaces), B_OK);
 	EXPECT_EQ(workspaces, 1);
+}
+
+// As on the platform, the node of a selected link is the link itself, which holds none of
+// the settings: nothing is read from the folder it points at.
+TEST_F(CopyTest, ASelectedLinkToAFolderIsReadAsTheLinkItself)
+{
+	std::string link = scratch.path() + "/link";
+	ASSERT_EQ(symlink(source.c_str(), link.c_str()), 0);
+	std::vector<std::string> before = raw_xattr_names(source);
+	put_earlier_bundle();
+	EXPECT_EQ(
+		copy_selection({link}), std::string(copy_header) + unread_rows("B_ENTRY_NOT_FOUND") + "\n");
+	EXPECT_TRUE(bundle_on_clipboard().IsEmpty());
+	EXPECT_EQ(raw_xattr_names(source), before);
 }
 
 TEST_F(CopyTest, OnlyTheFirstOfSeveralEntriesIsReadAndMsgIsUnchanged)

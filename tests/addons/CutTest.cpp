@@ -143,6 +143,23 @@ TEST_F(CutTest, ARowMissingFromTheSourceIsReportedAndTheRestIsCleared)
 	EXPECT_EQ(applied_left(b), 0);
 }
 
+// As on the platform, the node of a selected link is the link itself: nothing is captured
+// from the folder it points at, and neither the capture nor the clearing pass removes
+// anything from it; the other selected folders are cleared as ever.
+TEST_F(CutTest, ASelectedLinkToAFolderCostsThatFolderNothing)
+{
+	std::string link = scratch.path() + "/link";
+	ASSERT_EQ(symlink(source.c_str(), link.c_str()), 0);
+	BMessage msg = refs_message({link, b});
+	put_earlier_bundle();
+	EXPECT_EQ(cut.run(ref_for(scratch.path()), &msg),
+		std::string(cut_header) + unread_rows("B_ENTRY_NOT_FOUND") + "\n");
+	EXPECT_TRUE(bundle_on_clipboard().IsEmpty());
+	EXPECT_EQ(applied_left(source), 4);
+	EXPECT_EQ(applied_left(b), 0);
+	EXPECT_TRUE(refs_in(msg).empty());
+}
+
 TEST_F(CutTest, APlainFileAndARepeatedEntryAreClearedLikeFolders)
 {
 	std::string file = scratch.make_file("file", "text");

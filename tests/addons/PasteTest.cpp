@@ -274,7 +274,8 @@ TEST_F(PasteTest, AZeroByteRawFieldIsWrittenWithLengthZero)
 	put_bundle([](BMessage& bundle) {
 		bundle.AddRect("windframe", BRect(1, 2, 3, 4));
 		bundle.AddInt32("windwkspc", 2);
-		bundle.AddData("columns_le", B_RAW_TYPE, "", 0);
+		// Made by another program; AddData takes no item of no bytes.
+		add_zero_byte_item(bundle, "columns_le", B_RAW_TYPE);
 		bundle.AddData("viewstate_le", B_RAW_TYPE, "vs", 2);
 	});
 	EXPECT_EQ(paste_onto({p}),

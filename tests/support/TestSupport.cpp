@@ -2,6 +2,8 @@
 
 #include <Clipboard.h>
 
+#include "HostMessage.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -160,6 +162,25 @@ std::vector<std::string> raw_xattr_names(const std::string& path)
 	for (ssize_t start = 0; start < size; start += ssize_t(strlen(list + start)) + 1)
 		names.push_back(list + start);
 	return names;
+}
+
+void add_zero_byte_item(BMessage& message, const char* name, type_code type)
+{
+	// The placeholder item of one byte is flattened last, as its size then the byte; it is
+	// written back as a size of 0.
+	BMessage placed(message);
+	ASSERT_EQ(placed.GetInfo(name, NULL), B_NAME_NOT_FOUND) << "a field of its own, made last";
+	ASSERT_EQ(placed.AddData(name, type, "x", 1, false), B_OK);
+	std::vector<char> flat(size_t(placed.FlattenedSize()));
+	ASSERT_EQ(placed.Flatten(flat.data(), ssize_t(flat.size())), B_OK);
+	const char placeholder[] = {1, 0, 0, 0, 'x'};
+	ASSERT_GE(flat.size(), sizeof(placeholder));
+	ASSERT_EQ(
+		memcmp(flat.data() + flat.size() - sizeof(placeholder), placeholder, sizeof(placeholder)),
+		0);
+	flat.resize(flat.size() - 1);
+	flat[flat.size() - 4] = 0;
+	ASSERT_EQ(host_message_io::unflatten(message, flat.data(), flat.size()), B_OK);
 }
 
 std::string bytes_of(const void* data, size_t size)

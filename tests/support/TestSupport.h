@@ -60,6 +60,10 @@ raw_attribute get_raw_attribute(const std::string& path, const std::string& name
 std::vector<std::string> raw_xattr_names(const std::string& path);
 
 std::string bytes_of(const void* data, size_t size);
+
+// Appends to message a field of one item of no bytes, as a message that arrives flattened
+// from another program may hold; AddData refuses to make one.
+void add_zero_byte_item(BMessage& message, const char* name, type_code type);
 inline bool ends_with(const std::string& text, const std::string& end)
 {
 	return text.size() >= end.size() &&

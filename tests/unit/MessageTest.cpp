@@ -25,7 +25,7 @@ BMessage sample_message()
 	message.AddInt32("count", -7);
 	message.AddInt32("count", 9);
 	message.AddData("raw", B_RAW_TYPE, "\x00\x01\x02", 3);
-	message.AddData("empty", B_RAW_TYPE, "", 0);
+	test_support::add_zero_byte_item(message, "empty", B_RAW_TYPE);
 	message.AddString("text", "hello");
 	entry_ref ref = test_support::ref_for("/tmp/some folder");
 	message.AddRef("refs", &ref);
@@ -65,26 +65,117 @@ TEST(Message, FindsEachTypeItAdded)
 	EXPECT_EQ(value, 42);
 }
 
-TEST(Message, FindsFailWithTheReasonAndLeaveTheOutputAlone)
+// As the platform's do, a find that fails resets what it would have given, whatever the
+// reason: a missing field, another type or an index past the items.
+TEST(Message, FindsFailWithTheReasonAndResetTheirOutput)
 {
 	BMessage message = sample_message();
-	BRect rect(5, 6, 7, 8);
-	EXPECT_EQ(message.FindRect("missing", &rect), B_NAME_NOT_FOUND);
-	EXPECT_EQ(message.FindRect("count", &rect), B_BAD_TYPE);
-	EXPECT_EQ(message.FindRect("frame", 1, &rect), B_BAD_INDEX);
-	EXPECT_EQ(rect, BRect(5, 6, 7, 8));
+	BRect rect;
+	int32 value;
 	const void* data;
 	ssize_t size;
-	EXPECT_EQ(message.FindData("frame", B_RAW_TYPE, &data, &size), B_BAD_TYPE);
-	entry_ref ref = test_support::ref_for("/kept");
-	EXPECT_EQ(message.FindRef("refs", 1, &ref), B_BAD_INDEX);
-	EXPECT_EQ(message.FindRef("nothing", &ref), B_NAME_NOT_FOUND);
-	EXPECT_EQ(ref.path, "/kept");
+	const char* text;
+	entry_ref ref;
+	BMessage nested;
+	// Each find with its output set to something else first, and whether it was reset.
+	const struct
+	{
+		const char* what;
+		const char* own_field;
+		int32 own_items;
+		std::function<status_t(const char*, int32)> find;
+		std::function<bool()> reset;
+	} finds[] = {
+		{"FindRect", "frame", 1,
+			[&](const char* name, int32 index) {
+				rect = BRect(5, 6, 7, 8);
+				return message.FindRect(name, index, &rect);
+			},
+			[&] { return rect == BRect(); }},
+		{"FindInt32", "count", 2,
+			[&](const char* name, int32 index) {
+				value = 77;
+				return message.FindInt32(name, index, &value);
+			},
+			[&] { return value == 0; }},
+		{"FindData", "raw", 1,
+			[&](const char* name, int32 index) {
+				data = &value;
+				return message.FindData(name, B_RAW_TYPE, index, &data, &size);
+			},
+			[&] { return data == nullptr; }},
+		{"FindString", "text", 1,
+			[&](const char* name, int32 index) {
+				text = "kept";
+				return message.FindString(name, index, &text);
+			},
+			[&] { return text == nullptr; }},
+		{"FindRef", "refs", 1,
+			[&](const char* name, int32 index) {
+				ref = test_support::ref_for("/kept");
+				return message.FindRef(name, index, &ref);
+			},
+			[&] { return ref == entry_ref(); }},
+		{"FindMessage", "nested", 1,
+			[&](const char* name, int32 index) {
+				nested = BMessage(9);
+				nested.AddInt32("left", 1);
+				return message.FindMessage(name, index, &nested);
+			},
+			[&] { return nested.what == 0 && nested.IsEmpty(); }},
+	};
+	for (const auto& find : finds) {
+		const char* other_type = strcmp(find.own_field, "text") == 0 ? "count" : "text";
+		const struct
+		{
+			const char* name;
+			int32 index;
+			status_t expected;
+		} misses[] = {
+			{"missing", 0, B_NAME_NOT_FOUND},
+			{other_type, 0, B_BAD_TYPE},
+			{find.own_field, find.own_items, B_BAD_INDEX},
+		};
+		for (const auto& miss : misses) {
+			EXPECT_EQ(find.find(miss.name, miss.index), miss.expected)
+				<< find.what << " " << miss.name;
+			EXPECT_TRUE(find.reset()) << find.what << " " << miss.name;
+		}
+	}
 	type_code type = 0;
 	int32 count = -1;
 	EXPECT_EQ(message.GetInfo("nothing", &type, &count), B_NAME_NOT_FOUND);
-	EXPECT_EQ(type, 0u);
-	EXPECT_EQ(count, -1);
+	EXPECT_EQ(count, 0);
+}
+
+// An item of no bytes arrives only in a flattened message: AddData refuses one and adds
+// nothing, while one read from flattened bytes is found with its size of 0.
+TEST(Message, AddDataRefusesNoBytesButAFlattenedEmptyItemIsKept)
+{
+	BMessage message;
+	EXPECT_EQ(message.AddData("empty", B_RAW_TYPE, "", 0), B_BAD_VALUE);
+	EXPECT_EQ(message.AddData("empty", B_RAW_TYPE, "x", -1), B_BAD_VALUE);
+	EXPECT_TRUE(message.IsEmpty());
+	test_support::add_zero_byte_item(message, "empty", B_RAW_TYPE);
+	const void* data = NULL;
+	ssize_t size = -1;
+	ASSERT_EQ(message.FindData("empty", B_RAW_TYPE, &data, &size), B_OK);
+	EXPECT_EQ(size, 0);
+	EXPECT_NE(data, nullptr);
+}
+
+TEST(Message, FlattenAndUnflattenReportWhatThePlatformReports)
+{
+	BMessage message = sample_message();
+	std::vector<char> flat(size_t(message.FlattenedSize()));
+	EXPECT_EQ(message.Flatten(flat.data(), ssize_t(flat.size()) - 1), B_BUFFER_OVERFLOW);
+	EXPECT_EQ(message.Flatten(NULL, ssize_t(flat.size())), B_BAD_VALUE);
+	ASSERT_EQ(message.Flatten(flat.data(), ssize_t(flat.size())), B_OK);
+	std::string not_a_message(flat.size(), 'n');
+	BMessage restored;
+	EXPECT_EQ(restored.Unflatten(not_a_message.data()), B_NOT_A_MESSAGE);
+	EXPECT_EQ(restored.Unflatten(flat.data()), B_OK);
+	EXPECT_EQ(restored.CountNames(B_ANY_TYPE), message.CountNames(B_ANY_TYPE));
 }
 
 TEST(Message, AddingToAFieldOfAnotherTypeFails)
@@ -259,7 +350,10 @@ TEST(Message, EveryTruncationOfAFlatMessageIsRejectedAndLeavesItEmpty)
 	for (size_t length = 0; length < flat.size(); length++) {
 		BMessage restored;
 		restored.AddInt32("old", 1);
-		EXPECT_EQ(host_message_io::unflatten(restored, flat.data(), length), B_BAD_DATA) << length;
+		// Too short to hold the magic is no message at all; the rest is a damaged one.
+		EXPECT_EQ(host_message_io::unflatten(restored, flat.data(), length),
+			length < 4 ? B_NOT_A_MESSAGE : B_BAD_DATA)
+			<< length;
 		EXPECT_TRUE(restored.IsEmpty()) << length;
 	}
 }
@@ -291,6 +385,7 @@ struct damaged_case
 {
 	const char* what;
 	std::vector<char> bytes;
+	status_t expected = B_BAD_DATA;
 };
 
 TEST(Message, DamagedInputIsRejected)
@@ -307,7 +402,7 @@ TEST(Message, DamagedInputIsRejected)
 	two_fields_same_name.insert(two_fields_same_name.end(), again.begin() + 16, again.end());
 
 	const damaged_case cases[] = {
-		{"bad magic", bad_magic},
+		{"bad magic", bad_magic, B_NOT_A_MESSAGE},
 		{"unknown version", handmade(2, 1, B_RAW_TYPE, 1, "f", {four}, 1)},
 		{"more fields than present", handmade(1, 2, B_RAW_TYPE, 1, "f", {four}, 1)},
 		{"a huge field count", handmade(1, 0x7fffffff, B_RAW_TYPE, 1, "f", {four}, 1)},
@@ -326,7 +421,7 @@ TEST(Message, DamagedInputIsRejected)
 	for (const damaged_case& damaged : cases) {
 		BMessage restored;
 		EXPECT_EQ(host_message_io::unflatten(restored, damaged.bytes.data(), damaged.bytes.size()),
-			B_BAD_DATA)
+			damaged.expected)
 			<< damaged.what;
 		EXPECT_TRUE(restored.IsEmpty()) << damaged.what;
 	}
@@ -354,7 +449,7 @@ TEST(Message, EveryItemTheAddCallsAcceptFlattensAndUnflattensBack)
 		{"int", B_INT32_TYPE, four, true, B_OK},
 		{"odd-int", B_INT32_TYPE, three, true, B_BAD_VALUE},
 		{"raw", B_RAW_TYPE, three, true, B_OK},
-		{"empty-raw", B_RAW_TYPE, "", true, B_OK},
+		{"empty-raw", B_RAW_TYPE, "", true, B_BAD_VALUE},
 		{"text", B_STRING_TYPE, "text", false, B_OK},
 	};
 	BMessage message;
@@ -460,7 +555,7 @@ TEST(Message, PrintToStreamListsEveryFieldWithItsTypeCountAndValue)
 	message.AddRect("windframe", BRect(10, 20, 610, 420.5f));
 	message.AddInt32("windwkspc", -1);
 	message.AddData("columns_le", B_RAW_TYPE, test_support::pattern_bytes(20, 1).data(), 20);
-	message.AddData("empty", B_RAW_TYPE, "", 0);
+	test_support::add_zero_byte_item(message, "empty", B_RAW_TYPE);
 	message.AddString("text/plain", "say \"hi\"\n");
 	entry_ref a = test_support::ref_for("/a"), b = test_support::ref_for("/b");
 	message.AddRef("refs", &a);

@@ -1,5 +1,7 @@
 #include <Entry.h>
+#include <File.h>
 #include <Node.h>
+#include <Resources.h>
 #include <StorageDefs.h>
 #include <fs_attr.h>
 
@@ -152,21 +154,66 @@ TEST_F(StorageTest, AnUnopenedNodeFailsEveryAttributeCall)
 	EXPECT_LT(node.GetAttrInfo("a", &info), 0);
 }
 
-TEST_F(StorageTest, ANodeOnASymbolicLinkUsesTheFolderItPointsAt)
+// As on the platform, a node on a link is the link itself: its attribute calls fail (Linux
+// keeps no user attributes on links) and the folder it points at is neither read nor
+// changed. A node set to the traversed entry is the folder.
+TEST_F(StorageTest, ANodeOnASymbolicLinkIsTheLinkAndAnEntryTraversedToItIsTheFolder)
 {
 	std::string link = scratch.path() + "/link";
 	ASSERT_EQ(symlink(folder.c_str(), link.c_str()), 0);
+	put_raw_attribute(folder, "kept", B_RAW_TYPE, "k");
 	entry_ref ref = ref_for(link);
 	BNode node(&ref);
-	EXPECT_EQ(node.WriteAttr("name", B_RAW_TYPE, 0, "v", 1), 1);
-	EXPECT_TRUE(get_raw_attribute(folder, "name").present);
+	ASSERT_EQ(node.InitCheck(), B_OK);
+	struct stat st;
+	ASSERT_EQ(node.GetStat(&st), B_OK);
+	EXPECT_TRUE(S_ISLNK(st.st_mode));
+	attr_info info;
+	EXPECT_EQ(node.GetAttrInfo("kept", &info), B_ENTRY_NOT_FOUND);
+	char byte;
+	EXPECT_EQ(node.ReadAttr("kept", B_RAW_TYPE, 0, &byte, 1), B_ENTRY_NOT_FOUND);
+	EXPECT_LT(node.WriteAttr("name", B_RAW_TYPE, 0, "v", 1), 0);
+	EXPECT_LT(node.RemoveAttr("kept"), 0);
+	EXPECT_FALSE(get_raw_attribute(folder, "name").present);
+	EXPECT_TRUE(get_raw_attribute(folder, "kept").present);
 
 	BEntry entry(&ref, true);
 	EXPECT_EQ(entry.InitCheck(), B_OK);
 	EXPECT_TRUE(entry.IsDirectory());
+	BNode target;
+	ASSERT_EQ(target.SetTo(&entry), B_OK);
+	EXPECT_EQ(target.WriteAttr("name", B_RAW_TYPE, 0, "v", 1), 1);
+	EXPECT_TRUE(get_raw_attribute(folder, "name").present);
 	BEntry untraversed(&ref, false);
 	EXPECT_FALSE(untraversed.IsDirectory());
 	EXPECT_TRUE(untraversed.IsSymLink());
+	EXPECT_EQ(target.SetTo(static_cast<const BEntry*>(NULL)), B_BAD_VALUE);
+}
+
+// The statuses the platform's kits give for entries that are not there.
+TEST_F(StorageTest, UnsetAndMissingEntriesGiveThePlatformsStatuses)
+{
+	entry_ref unset;
+	BNode node;
+	BEntry entry;
+	EXPECT_EQ(node.SetTo(&unset), B_ENTRY_NOT_FOUND);
+	EXPECT_EQ(node.SetTo(""), B_ENTRY_NOT_FOUND);
+	EXPECT_EQ(entry.SetTo(&unset), B_ENTRY_NOT_FOUND);
+	EXPECT_EQ(entry.SetTo(""), B_ENTRY_NOT_FOUND);
+	entry_ref ref;
+	EXPECT_EQ(get_ref_for_path((folder + "/no-folder/entry").c_str(), &ref), B_ENTRY_NOT_FOUND);
+	EXPECT_EQ(get_ref_for_path("relative-no-folder/entry", &ref), B_ENTRY_NOT_FOUND);
+	entry_ref gone = ref_for(folder + "/gone");
+	for (bool traverse : {false, true}) {
+		EXPECT_EQ(entry.SetTo(&gone, traverse), B_OK) << traverse;
+		EXPECT_FALSE(entry.Exists()) << traverse;
+	}
+
+	BFile on_folder(folder.c_str(), B_READ_ONLY);
+	EXPECT_EQ(on_folder.InitCheck(), B_OK);
+	// A program without resources; this test program is one.
+	BResources resources;
+	EXPECT_EQ(resources.SetTo("/proc/self/exe"), B_IO_ERROR);
 }
 
 TEST_F(StorageTest, EntriesTellFoldersFromFilesAndMissingOnes)
@@ -182,8 +229,9 @@ TEST_F(StorageTest, EntriesTellFoldersFromFilesAndMissingOnes)
 	EXPECT_EQ(entry.SetTo(&file_ref, true), B_OK);
 	EXPECT_FALSE(entry.IsDirectory());
 	EXPECT_TRUE(entry.IsFile());
-	EXPECT_EQ(entry.SetTo(&gone_ref, true), B_ENTRY_NOT_FOUND);
+	EXPECT_EQ(entry.SetTo(&gone_ref, true), B_OK);
 	EXPECT_FALSE(entry.IsDirectory());
+	EXPECT_FALSE(entry.Exists());
 	EXPECT_EQ(entry.SetTo(&dangling_ref, true), B_ENTRY_NOT_FOUND);
 	EXPECT_EQ(entry.SetTo(&gone_ref, false), B_OK);
 	EXPECT_FALSE(entry.Exists());
@@ -214,10 +262,11 @@ TEST_F(StorageTest, EntryRefsNameTheKernelsParentFolderAndTheEntrysOwnName)
 		{root + "/l/missing", root + "/l/missing"},
 		{"/../..", "/"},
 		{"/", "/"},
-		{"/no/such/entry", "/no/such/entry"},
-		{"/a/.hidden/..x/...", "/a/.hidden/..x/..."},
-		{"rel/x", std::string(cwd) + "/rel/x"},
+		{root + "/real/.hidden/..x/...", root + "/real/.hidden/..x/..."},
+		{"tmp-relative-x", std::string(cwd) + "/tmp-relative-x"},
 	};
+	scratch.make_folder("real/.hidden");
+	scratch.make_folder("real/.hidden/..x");
 	for (const auto& [path, expected] : cases) {
 		entry_ref ref;
 		ASSERT_EQ(get_ref_for_path(path.c_str(), &ref), B_OK) << path;
@@ -225,6 +274,8 @@ TEST_F(StorageTest, EntryRefsNameTheKernelsParentFolderAndTheEntrysOwnName)
 	}
 	entry_ref ref;
 	EXPECT_EQ(get_ref_for_path("/no/such/../entry", &ref), B_ENTRY_NOT_FOUND);
+	EXPECT_EQ(get_ref_for_path("/no/such/entry", &ref), B_ENTRY_NOT_FOUND);
+	EXPECT_EQ(get_ref_for_path("no-such-relative/x", &ref), B_ENTRY_NOT_FOUND);
 	EXPECT_EQ(get_ref_for_path("", &ref), B_BAD_VALUE);
 	EXPECT_EQ(get_ref_for_path(NULL, &ref), B_BAD_VALUE);
 }
