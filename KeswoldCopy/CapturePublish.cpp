@@ -11,6 +11,14 @@
 
 #include "ErrorCheck.h"
 
+namespace {
+
+// How often a value that changes size while it is read is read again before its row is
+// reported as not read.
+const int32 max_settling_reads = 4;
+
+} // namespace
+
 void open_source_folder(const BMessage& msg, entry_ref& dir_ref, BNode& folder_node)
 {
 	// A failed lookup clears its entry_ref, so the selection is looked up on the side and
@@ -26,26 +34,43 @@ void open_source_folder(const BMessage& msg, entry_ref& dir_ref, BNode& folder_n
 captured_rows capture_view_attributes(BNode& folder_node, BMessage& attr_msg)
 {
 	captured_rows captured;
-	// One record serves every row. A row whose query fails reads with the size the last
-	// successful query left here, and the first row with none.
-	attr_info info;
-	info.type = 0;
-	info.size = 0;
-
 	for (int32 row = 0; row < view_attribute_count; row++) {
 		const view_attribute& attribute = view_attributes[row];
 
-		status_t status = folder_node.GetAttrInfo(attribute.attribute_name, &info);
+		// Another program may rewrite the value meanwhile: a read is kept only when the
+		// value's size is the same after it as before, so that no piece of a value is taken
+		// for the whole. A query that fails leaves a size of 0, which reads nothing.
+		attr_info info;
+		info.type = 0;
+		info.size = 0;
+		status_t status = B_OK;
+		std::unique_ptr<char[]> buffer;
+		ssize_t read = B_NO_MEMORY;
+		for (int32 attempt = 0;; attempt++) {
+			status = folder_node.GetAttrInfo(attribute.attribute_name, &info);
+			if (status != B_OK)
+				info.size = 0;
+			buffer.reset(new (std::nothrow) char[size_t(info.size)]);
+			read = B_NO_MEMORY;
+			if (buffer)
+				read = folder_node.ReadAttr(attribute.attribute_name, attribute.node_type, 0,
+					buffer.get(), size_t(info.size));
+			attr_info after;
+			if (status != B_OK || read < 1 ||
+				(folder_node.GetAttrInfo(attribute.attribute_name, &after) == B_OK &&
+					after.size == info.size && read == ssize_t(info.size)))
+				break;
+			if (attempt == max_settling_reads - 1) {
+				read = B_BUSY;
+				break;
+			}
+		}
 		if (status != B_OK)
 			error_check("GetAttrInfo() ", status);
-
-		std::unique_ptr<char[]> buffer(new (std::nothrow) char[size_t(info.size)]);
-		ssize_t read = B_NO_MEMORY;
-		if (buffer)
-			read = folder_node.ReadAttr(
-				attribute.attribute_name, attribute.node_type, 0, buffer.get(), size_t(info.size));
 		if (read < 1) {
-			error_check(attribute.read_failure_label, status_t(read));
+			// What a read of no bytes after a failed query gives is the query's failure.
+			error_check(attribute.read_failure_label,
+				read == 0 && status != B_OK ? status : status_t(read));
 			continue;
 		}
 

@@ -14,6 +14,7 @@ void process_refs(entry_ref dir_ref, BMessage* msg, void* /*reserved*/)
 
 	BNode folder_node;
 	open_source_folder(*msg, dir_ref, folder_node);
+	const entry_ref source_ref = dir_ref;
 
 	BMessage attr_msg;
 	attr_msg.MakeEmpty();
@@ -29,10 +30,12 @@ void process_refs(entry_ref dir_ref, BMessage* msg, void* /*reserved*/)
 		}
 
 		// Each visited entry leaves "refs", so the next one is always entry 0; an entry that
-		// cannot be opened ends the pass and stays, with every entry after it.
+		// cannot be opened ends the pass and stays, with every entry after it. The source,
+		// when it is among them, loses only what the capture took.
 		while (msg->FindRef("refs", &dir_ref) == B_OK && folder_node.SetTo(&dir_ref) == B_OK) {
+			bool is_source = dir_ref == source_ref;
 			for (int32 row = 0; row < view_attribute_count; row++) {
-				if (view_attributes[row].applied)
+				if (view_attributes[row].applied && (!is_source || captured[size_t(row)]))
 					folder_node.RemoveAttr(view_attributes[row].attribute_name);
 			}
 			msg->RemoveData("refs", 0);

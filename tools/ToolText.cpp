@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <getopt.h>
@@ -77,7 +79,73 @@ std::string type_code_text(type_code type)
 	return std::string(chars, 4);
 }
 
-void report_option_error(const char* tool, int chosen, char** argv)
+std::string status_words(status_t status)
+{
+	// The statuses the host layer makes from errno, back to the system's own words.
+	const struct
+	{
+		status_t status;
+		int error;
+	} from_errno[] = {
+		{B_ENTRY_NOT_FOUND, ENOENT},
+		{B_PERMISSION_DENIED, EACCES},
+		{B_NOT_ALLOWED, EPERM},
+		{B_NO_MEMORY, ENOMEM},
+		{B_IO_ERROR, EIO},
+		{B_BAD_VALUE, EINVAL},
+		{B_BUSY, EBUSY},
+		{B_TIMED_OUT, ETIMEDOUT},
+		{B_FILE_EXISTS, EEXIST},
+		{B_NAME_TOO_LONG, ENAMETOOLONG},
+		{B_NOT_A_DIRECTORY, ENOTDIR},
+		{B_IS_A_DIRECTORY, EISDIR},
+		{B_DEVICE_FULL, ENOSPC},
+		{B_READ_ONLY_DEVICE, EROFS},
+		{B_LINK_LIMIT, ELOOP},
+		{B_NOT_SUPPORTED, EOPNOTSUPP},
+		{B_BUFFER_OVERFLOW, EOVERFLOW},
+	};
+	for (const auto& known : from_errno) {
+		if (known.status == status)
+			return strerror(known.error);
+	}
+	switch (status) {
+	case B_BAD_DATA:
+		return "Damaged data";
+	case B_BAD_TYPE:
+		return "Wrong type";
+	case B_NAME_NOT_FOUND:
+		return "No such name";
+	case B_FILE_ERROR:
+		return "Not an open file";
+	case B_NO_INIT:
+		return "Not set up";
+	default:
+		return status_text(status);
+	}
+}
+
+int usage_error(const char* tool, const char* format, ...)
+{
+	va_list arguments;
+	va_start(arguments, format);
+	fprintf(stderr, "%s: ", tool);
+	vfprintf(stderr, format, arguments);
+	va_end(arguments);
+	fprintf(stderr, "\nTry '%s --help'.\n", tool);
+	return 2;
+}
+
+int finish_output(const char* tool, int status)
+{
+	errno = 0;
+	if (fflush(stdout) == 0 && !ferror(stdout))
+		return status;
+	fprintf(stderr, "%s: cannot write the output: %s\n", tool, strerror(errno != 0 ? errno : EIO));
+	return status == 0 ? 1 : status;
+}
+
+int report_option_error(const char* tool, int chosen, char** argv)
 {
 	// optopt holds a short option's letter; a long option is named by the argument itself.
 	std::string option;
@@ -86,7 +154,6 @@ void report_option_error(const char* tool, int chosen, char** argv)
 	else
 		option = std::string(argv[optind - 1]).substr(0, strcspn(argv[optind - 1], "="));
 	if (chosen == ':')
-		fprintf(stderr, "%s: %s needs a value\n", tool, printable_name(option).c_str());
-	else
-		fprintf(stderr, "%s: unknown option %s\n", tool, printable_name(option).c_str());
+		return usage_error(tool, "%s needs a value", printable_name(option).c_str());
+	return usage_error(tool, "unknown option %s", printable_name(option).c_str());
 }

@@ -13,9 +13,22 @@ const char* status_text(status_t status);
 // A type code as its four characters, or in hex when they are not all printable.
 std::string type_code_text(type_code type);
 
-// Says on standard error what getopt_long refused, with an optstring that starts "+:":
-// chosen is ':' for an option without its value and '?' for an unknown one. Long options
-// that take a value must have values above 255, apart from the short ones.
-void report_option_error(const char* tool, int chosen, char** argv);
+// A status in words, as the host's own programs say it: "No such file or directory" for
+// B_ENTRY_NOT_FOUND, and so on.
+std::string status_words(status_t status);
+
+// One line on standard error naming the problem, then "Try 'TOOL --help'."; the exit status
+// of a usage error.
+__attribute__((format(printf, 2, 3))) int usage_error(const char* tool, const char* format, ...);
+
+// Says on standard error what getopt_long refused, with an optstring that starts "+:",
+// followed by the line that points to --help: chosen is ':' for an option without its value
+// and '?' for an unknown one. Long options that take a value must have values above 255,
+// apart from the short ones. Gives the exit status of a usage error.
+int report_option_error(const char* tool, int chosen, char** argv);
+
+// The exit status of a tool that would end with status: the same, once all its output has
+// reached standard output; 1, with one message, when that output could not be written.
+int finish_output(const char* tool, int status);
 
 #endif

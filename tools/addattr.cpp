@@ -35,9 +35,10 @@ void print_usage(FILE* out)
 		"  rect    four numbers left,top,right,bottom, such as 10,20,610,420\n"
 		"  int32   a whole number, decimal or 0x hexadecimal\n"
 		"  raw     bytes as hexadecimal digits (0a1b2c), or @FILE for the bytes of FILE\n"
-		"  string  the text itself (the default)\n"
+		"  string  the text itself (the default), stored with its terminating NUL\n"
 		"A value that does not fit its type is refused and nothing is written.\n"
-		"Exit status: 0, 1 when a node could not be written, 2 for a bad value or usage.\n");
+		"Exit status: 0 when every node was written; 1 when a node could not be written;\n"
+		"2 for a bad value, name or type, or another usage error (nothing written).\n");
 }
 
 bool parse_float(const std::string& text, float* value)
@@ -153,21 +154,19 @@ int main(int argc, char** argv)
 		switch (chosen) {
 		case 'h':
 			print_usage(stdout);
-			return 0;
+			return finish_output("addattr", 0);
 		case 't':
 		case option_type:
 			type_name = optarg;
 			break;
 		default:
-			report_option_error("addattr", chosen, argv);
-			print_usage(stderr);
-			return 2;
+			return report_option_error("addattr", chosen, argv);
 		}
 	}
 	int arg = optind;
 	if (argc - arg < 3) {
-		print_usage(stderr);
-		return 2;
+		const char* missing[] = {"NAME, VALUE and PATH", "VALUE and PATH", "PATH"};
+		return usage_error("addattr", "no %s given", missing[argc - arg]);
 	}
 	const char* name = argv[arg++];
 	std::string text = argv[arg++];
@@ -192,9 +191,8 @@ int main(int argc, char** argv)
 		bytes = text + '\0';
 		parsed = true;
 	} else {
-		fprintf(
-			stderr, "addattr: unknown type %s (rect, int32, raw or string)\n", type_name.c_str());
-		return 2;
+		return usage_error("addattr", "unknown type %s (rect, int32, raw or string)",
+			printable_name(type_name).c_str());
 	}
 	if (!parsed) {
 		fprintf(stderr, "addattr: %s; nothing written\n", problem.c_str());
@@ -215,10 +213,11 @@ int main(int argc, char** argv)
 			? node.WriteAttr(name, type, 0, bytes.data(), bytes.size())
 			: node.InitCheck();
 		if (written != ssize_t(bytes.size())) {
-			fprintf(stderr, "addattr: %s: cannot write %s: %s\n", argv[arg], name,
-				written < 0 ? status_text(status_t(written)) : "short write");
+			fprintf(stderr, "addattr: %s: cannot write %s: %s\n", printable_name(argv[arg]).c_str(),
+				printable_name(name).c_str(),
+				written < 0 ? status_words(status_t(written)).c_str() : "short write");
 			result = 1;
 		}
 	}
-	return result;
+	return finish_output("addattr", result);
 }

@@ -26,8 +26,9 @@ void print_usage(FILE* out)
 		"                 \"locked\" once it holds the lock\n"
 		"\n"
 		"The clipboard lies in BE_CLIPBOARD_DIR, else $XDG_RUNTIME_DIR/be-clipboard,\n"
-		"else /tmp/be-clipboard-<uid>. Exit status: 0 when done, 1 when the clipboard\n"
-		"cannot be locked, read or stored, 2 for a usage error.\n");
+		"else /tmp/be-clipboard-<uid>.\n"
+		"Exit status: 0 when done; 1 when the clipboard cannot be locked, read or\n"
+		"stored, or the output cannot be written; 2 for a usage error.\n");
 }
 
 int fail(const char* what)
@@ -70,20 +71,16 @@ int main(int argc, char** argv)
 	while ((chosen = getopt_long(argc, argv, "+:h", options, NULL)) != -1) {
 		if (chosen == 'h') {
 			print_usage(stdout);
-			return 0;
+			return finish_output("be-clipboard", 0);
 		}
-		report_option_error("be-clipboard", chosen, argv);
-		print_usage(stderr);
-		return 2;
+		return report_option_error("be-clipboard", chosen, argv);
 	}
 	char** operands = argv + optind;
 	int operand_count = argc - optind;
 	std::string command = operand_count > 0 ? operands[0] : "";
 	if (command == "show" && operand_count == 1) {
-		return with_clipboard(false, [](BMessage& data) {
-			data.PrintToStream();
-			fflush(stdout);
-		});
+		int status = with_clipboard(false, [](BMessage& data) { data.PrintToStream(); });
+		return finish_output("be-clipboard", status);
 	}
 	if (command == "set-text" && operand_count == 2) {
 		const char* text = operands[1];
@@ -109,19 +106,29 @@ int main(int argc, char** argv)
 		char* end = NULL;
 		errno = 0;
 		long seconds = strtol(operands[1], &end, 10);
-		if (errno != 0 || *end != '\0' || end == operands[1] || seconds < 0 || seconds > 86400) {
-			fprintf(
-				stderr, "be-clipboard: %s is not a number of seconds (0 to 86400)\n", operands[1]);
-			return 2;
-		}
+		if (errno != 0 || *end != '\0' || end == operands[1] || seconds < 0 || seconds > 86400)
+			return usage_error("be-clipboard", "%s is not a number of seconds (0 to 86400)",
+				printable_name(operands[1]).c_str());
 		if (!be_clipboard->Lock())
 			return fail("cannot lock the clipboard");
 		printf("locked\n");
-		fflush(stdout);
+		if (finish_output("be-clipboard", 0) != 0) {
+			be_clipboard->Unlock();
+			return 1;
+		}
 		sleep(unsigned(seconds));
 		be_clipboard->Unlock();
 		return 0;
 	}
-	print_usage(stderr);
-	return 2;
+	const char* commands[] = {"show", "set-text", "clear", "hold"};
+	bool known = false;
+	for (const char* name : commands)
+		known = known || command == name;
+	if (command.empty())
+		return usage_error("be-clipboard", "no command given");
+	if (!known)
+		return usage_error("be-clipboard", "unknown command %s", printable_name(command).c_str());
+	bool takes_value = command == "set-text" || command == "hold";
+	return usage_error("be-clipboard", "%s %s", command.c_str(),
+		takes_value ? (operand_count < 2 ? "needs a value" : "takes one value") : "takes no value");
 }

@@ -891,18 +891,15 @@ int main(int argc, char** argv)
 			break;
 		case 'h':
 			print_usage(stdout);
-			return 0;
+			return finish_output("host-rc", 0);
 		default:
-			report_option_error("host-rc", chosen, argv);
-			fprintf(stderr, "Try 'host-rc --help'.\n");
-			return 2;
+			return report_option_error("host-rc", chosen, argv);
 		}
 	}
-	if (output == NULL || optind >= argc) {
-		fprintf(stderr, "host-rc: %s\nTry 'host-rc --help'.\n",
-			output == NULL ? "-o OUTPUT is needed" : "no .rdef file given");
-		return 2;
-	}
+	if (output == NULL)
+		return usage_error("host-rc", "-o OUTPUT is needed");
+	if (optind >= argc)
+		return usage_error("host-rc", "no .rdef file given");
 	std::vector<compiled_resource> compiled;
 	for (int arg = optind; arg < argc; arg++) {
 		std::string source, error;

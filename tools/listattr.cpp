@@ -28,7 +28,8 @@ void print_usage(FILE* out)
 		"Lists each attribute of each node: its type code, its size in bytes and its\n"
 		"name; with -l also its value (a rectangle or integer decoded, text as text,\n"
 		"other bytes in hex, long values cut short with \"...\").\n"
-		"Exit status: 0, or 1 when a node or an attribute could not be read.\n");
+		"Exit status: 0 when every node was listed; 1 when a node or an attribute could\n"
+		"not be read, or the output could not be written; 2 for a usage error.\n");
 }
 
 void print_value(type_code type, const std::vector<char>& value)
@@ -69,7 +70,8 @@ bool list_node(const char* path, bool with_values)
 {
 	BNode node(path);
 	if (node.InitCheck() != B_OK) {
-		fprintf(stderr, "listattr: %s: %s\n", path, status_text(node.InitCheck()));
+		fprintf(stderr, "listattr: %s: %s\n", printable_name(path).c_str(),
+			status_words(node.InitCheck()).c_str());
 		return false;
 	}
 	bool all_read = true;
@@ -79,8 +81,8 @@ bool list_node(const char* path, bool with_values)
 		attr_info info;
 		status_t status = node.GetAttrInfo(name, &info);
 		if (status != B_OK) {
-			fprintf(stderr, "listattr: %s: %s: %s\n", path, printable_name(name).c_str(),
-				status_text(status));
+			fprintf(stderr, "listattr: %s: %s: %s\n", printable_name(path).c_str(),
+				printable_name(name).c_str(), status_words(status).c_str());
 			all_read = false;
 			continue;
 		}
@@ -91,8 +93,8 @@ bool list_node(const char* path, bool with_values)
 			ssize_t read = node.ReadAttr(name, info.type, 0, value.data(), value.size());
 			if (read < 0) {
 				printf("\n");
-				fprintf(stderr, "listattr: %s: %s: %s\n", path, printable_name(name).c_str(),
-					status_text(status_t(read)));
+				fprintf(stderr, "listattr: %s: %s: %s\n", printable_name(path).c_str(),
+					printable_name(name).c_str(), status_words(status_t(read)).c_str());
 				all_read = false;
 				continue;
 			}
@@ -103,8 +105,8 @@ bool list_node(const char* path, bool with_values)
 		printf("\n");
 	}
 	if (listed != B_ENTRY_NOT_FOUND) {
-		fprintf(
-			stderr, "listattr: %s: cannot list its attributes: %s\n", path, status_text(listed));
+		fprintf(stderr, "listattr: %s: cannot list its attributes: %s\n",
+			printable_name(path).c_str(), status_words(listed).c_str());
 		all_read = false;
 	}
 	return all_read;
@@ -125,21 +127,17 @@ int main(int argc, char** argv)
 		switch (chosen) {
 		case 'h':
 			print_usage(stdout);
-			return 0;
+			return finish_output("listattr", 0);
 		case 'l':
 			with_values = true;
 			break;
 		default:
-			report_option_error("listattr", chosen, argv);
-			print_usage(stderr);
-			return 2;
+			return report_option_error("listattr", chosen, argv);
 		}
 	}
 	int arg = optind;
-	if (arg >= argc) {
-		print_usage(stderr);
-		return 2;
-	}
+	if (arg >= argc)
+		return usage_error("listattr", "no PATH given");
 	bool several = argc - arg > 1;
 	bool all_read = true;
 	for (; arg < argc; arg++) {
@@ -147,5 +145,5 @@ int main(int argc, char** argv)
 			printf("%s:\n", argv[arg]);
 		all_read = list_node(argv[arg], with_values) && all_read;
 	}
-	return all_read ? 0 : 1;
+	return finish_output("listattr", all_read ? 0 : 1);
 }

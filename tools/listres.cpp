@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <getopt.h>
 #include <string>
 
 #include "HostMessage.h"
@@ -53,12 +54,14 @@ char icon_symbol_for(uint8 index)
 void print_usage(FILE* out)
 {
 	fprintf(out,
-		"usage: listres FILE ...\n"
+		"usage: listres [--] FILE ...\n"
 		"\n"
 		"Lists every resource of each file: type code, id, name and size, then its\n"
 		"value: strings as text, the launch flags by name, both version records, the\n"
 		"file types message, and the icons drawn as text.\n"
-		"Exit status: 0, or 1 when a file has no resources or damaged ones.\n");
+		"Exit status: 0 when every file was listed; 1 when a file cannot be read, has no\n"
+		"resources or damaged ones, or the output could not be written; 2 for a usage\n"
+		"error.\n");
 }
 
 std::string quoted(const char* text, size_t length)
@@ -217,16 +220,23 @@ bool list_resources(const char* path)
 
 int main(int argc, char** argv)
 {
-	if (argc < 2) {
-		print_usage(stderr);
-		return 2;
+	const option options[] = {
+		{"help", no_argument, NULL, 'h'},
+		{NULL, 0, NULL, 0},
+	};
+	opterr = 0;
+	int chosen;
+	while ((chosen = getopt_long(argc, argv, "+:h", options, NULL)) != -1) {
+		if (chosen == 'h') {
+			print_usage(stdout);
+			return finish_output("listres", 0);
+		}
+		return report_option_error("listres", chosen, argv);
 	}
-	if (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0) {
-		print_usage(stdout);
-		return 0;
-	}
+	if (optind >= argc)
+		return usage_error("listres", "no FILE given");
 	bool all_listed = true;
-	for (int arg = 1; arg < argc; arg++)
+	for (int arg = optind; arg < argc; arg++)
 		all_listed = list_resources(argv[arg]) && all_listed;
-	return all_listed ? 0 : 1;
+	return finish_output("listres", all_listed ? 0 : 1);
 }

@@ -5,6 +5,7 @@
 #include <Message.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,11 @@ namespace {
 
 const int exit_usage = 2;
 const int exit_module = 2;
+const int exit_output = 1;
+// A list entry is a path; one longer is no entry but a runaway list. So is a list of more
+// entries, empty ones included, than any selection holds.
+const size_t longest_entry = PATH_MAX - 1;
+const size_t most_list_entries = 1000000;
 const uint32 refs_received = 0x52524356; // 'RRCV', what the Tracker's selection message says
 
 typedef void (*process_refs_function)(entry_ref, BMessage*, void*);
@@ -35,7 +41,8 @@ void print_usage(FILE* out)
 		"Calls the process_refs of the add-on ADDON once, as the Tracker does: the window's\n"
 		"folder is DIR (default: the current folder) and the selection is ENTRY ... in the\n"
 		"order given, followed by the entries read from FILE ('-' for standard input), one\n"
-		"path a line, or separated by NUL characters with -0. Standard output is the\n"
+		"path a line (a CR before the line end belongs to the line end), or separated by\n"
+		"NUL characters with -0; empty entries select nothing. Standard output is the\n"
 		"add-on's own.\n"
 		"\n"
 		"ADDON is the path of a module, or a name such as KeswoldCopy that is looked up in\n"
@@ -43,8 +50,10 @@ void print_usage(FILE* out)
 		"installed with tracker-host (" KESWOLD_INSTALLED_ADDON_DIR " from its own folder),\n"
 		"then in the build tree's.\n"
 		"\n"
-		"Exit status: 0 once process_refs has returned; 2 for a usage error or an add-on\n"
-		"that cannot be found or loaded, or has no process_refs.\n");
+		"Exit status: 0 once process_refs has returned; 1 when the add-on's output could\n"
+		"not be written; 2 for a usage error (a selection list that cannot be read, an\n"
+		"entry that names nothing or is longer than a path) or an add-on that cannot be\n"
+		"found or loaded, or has no process_refs.\n");
 }
 
 bool is_file(const std::string& path)
@@ -142,32 +151,50 @@ bool add_entries_from(const std::string& source, bool nul_separated, BMessage* m
 		return false;
 	}
 	char delimiter = nul_separated ? '\0' : '\n';
-	std::unique_ptr<char, decltype(&free)> line(NULL, free);
-	size_t capacity = 0;
+	std::string entry;
 	entry_ref ref;
-	for (size_t number = 1;; number++) {
-		char* buffer = line.release();
+	size_t number = 1;
+	bool ended = false;
+	while (!ended) {
 		errno = 0;
-		ssize_t length = getdelim(&buffer, &capacity, delimiter, in);
-		line.reset(buffer);
-		if (length < 0)
+		int c = getc(in);
+		if (c == EOF) {
+			if (ferror(in)) {
+				fprintf(stderr, "tracker-host: cannot read %s: %s\n", shown,
+					strerror(errno != 0 ? errno : EIO));
+				return false;
+			}
+			ended = true;
+		} else if (char(c) != delimiter) {
+			if (c == '\0') {
+				fprintf(stderr,
+					"tracker-host: %s, line %zu: a path with a NUL character (NUL-separated "
+					"lists take -0)\n",
+					shown, number);
+				return false;
+			}
+			if (entry.size() == longest_entry) {
+				fprintf(stderr,
+					"tracker-host: %s, %s %zu: an entry longer than a path can be (%zu bytes)\n",
+					shown, nul_separated ? "entry" : "line", number, longest_entry);
+				return false;
+			}
+			entry += char(c);
+			continue;
+		}
+		if (ended && entry.empty())
 			break;
-		if (length > 0 && buffer[length - 1] == delimiter)
-			buffer[--length] = '\0';
-		if (!nul_separated && memchr(buffer, '\0', size_t(length)) != NULL) {
-			fprintf(stderr,
-				"tracker-host: %s, line %zu: a path with a NUL character (NUL-separated lists "
-				"take -0)\n",
-				shown, number);
+		if (!nul_separated && !entry.empty() && entry.back() == '\r')
+			entry.pop_back();
+		if (number > most_list_entries) {
+			fprintf(
+				stderr, "tracker-host: %s holds more than %zu entries\n", shown, most_list_entries);
 			return false;
 		}
-		if (length > 0 && !add_entry(msg, buffer, &ref))
+		if (!entry.empty() && !add_entry(msg, entry.c_str(), &ref))
 			return false;
-	}
-	if (ferror(in) || (errno != 0 && !feof(in))) {
-		fprintf(stderr, "tracker-host: cannot read %s: %s\n", shown,
-			strerror(errno != 0 ? errno : EIO));
-		return false;
+		entry.clear();
+		number++;
 	}
 	return true;
 }
@@ -215,32 +242,28 @@ int main(int argc, char** argv)
 		switch (chosen) {
 		case 'h':
 			print_usage(stdout);
-			return 0;
+			return finish_output("tracker-host", 0);
 		case option_window:
 			window = optarg;
 			break;
 		case option_entries_from:
+			if (optarg[0] == '\0')
+				return usage_error("tracker-host",
+					"--entries-from needs a file ('-' for standard input), not an empty value");
 			entries_from = optarg;
 			break;
 		case '0':
 			nul_separated = true;
 			break;
 		default:
-			report_option_error("tracker-host", chosen, argv);
-			print_usage(stderr);
-			return exit_usage;
+			return report_option_error("tracker-host", chosen, argv);
 		}
 	}
 	int arg = optind;
-	if (arg >= argc) {
-		fprintf(stderr, "tracker-host: no add-on named\n");
-		print_usage(stderr);
-		return exit_usage;
-	}
-	if (nul_separated && entries_from.empty()) {
-		fprintf(stderr, "tracker-host: -0 goes with --entries-from\n");
-		return exit_usage;
-	}
+	if (arg >= argc)
+		return usage_error("tracker-host", "no add-on named");
+	if (nul_separated && entries_from.empty())
+		return usage_error("tracker-host", "-0 goes with --entries-from");
 	std::string addon = argv[arg++];
 
 	entry_ref dir_ref;
@@ -282,7 +305,7 @@ int main(int argc, char** argv)
 	if (!isatty(STDOUT_FILENO))
 		setvbuf(stdout, NULL, _IOFBF, 1 << 16);
 	process_refs(dir_ref, &msg, NULL);
-	fflush(stdout);
+	int written = finish_output("tracker-host", 0);
 	dlclose(handle);
-	return 0;
+	return written == 0 ? 0 : exit_output;
 }

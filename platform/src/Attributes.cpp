@@ -29,11 +29,14 @@ xattr_name::xattr_name(const char* name)
 
 namespace {
 
-// Decodes the part after the prefix; false when a "%" starts no escape that xattr_name writes.
+// Decodes the part after the prefix; false for what xattr_name never writes: a "%" that starts
+// no escape, or a "/" of its own.
 bool decode_attribute_name(const char* encoded, std::string* name)
 {
 	name->clear();
 	for (const char* c = encoded; *c != '\0'; c++) {
+		if (c[0] == '/')
+			return false;
 		if (c[0] != '%') {
 			*name += *c;
 		} else if (c[1] == '\\' || c[1] == '%') {

@@ -22,7 +22,8 @@ private:
 	char text_[sizeof("user.haiku.") + 2 * 255];
 };
 // False when xattr_name is not one of ours. A name under our prefix that another program
-// wrote with a "%" that starts no escape is given whole, as is_foreign_xattr_name knows it,
+// wrote with a "%" that starts no escape, or with a "/", is given whole, as
+// is_foreign_xattr_name knows it,
 // so that two such names never list alike and each listed name can be read back.
 bool attribute_name_from_xattr(const char* xattr_name, std::string* name);
 bool is_foreign_xattr_name(const char* name);

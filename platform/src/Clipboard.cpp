@@ -26,6 +26,11 @@
 
 namespace {
 
+// The largest store a clipboard takes: far above what programs put on it, and small enough
+// to read into memory. A reader takes a larger one for damage, before anything of it is
+// read, so a commit never writes one.
+const uint64 max_store_size = 256 * 1024 * 1024;
+
 const long default_lock_timeout_ms = 5000;
 const long longest_lock_poll_ms = 25;
 
@@ -101,33 +106,79 @@ bool split_folder_path(const std::string& path, std::string& parent, std::string
 	return true;
 }
 
-// Another user who may write the parent could swap the folder for one of their own between
-// two runs; a sticky parent such as /tmp lets nobody but the folder's owner move it.
-bool parent_is_safe(int parent, const std::string& path)
+// Another user who owns or may write a folder on the way could swap what comes after it for
+// a folder of their own; a sticky folder such as /tmp lets nobody but an entry's owner move
+// it. which names the folder in the messages: the parent, or one further up.
+bool folder_on_the_way_is_safe(
+	int fd, const std::string& which, bool is_parent, const std::string& path)
 {
 	struct stat st;
-	if (fstat(parent, &st) != 0) {
-		warn(
-			"cannot open the parent of the clipboard folder %s: %s", path.c_str(), strerror(errno));
+	if (fstat(fd, &st) != 0) {
+		warn("cannot open %s on the way to the clipboard folder %s: %s", which.c_str(),
+			path.c_str(), strerror(errno));
 		return false;
 	}
+	std::string whose = is_parent ? "its parent" : which + ", on its way,";
 	if (st.st_uid != geteuid() && st.st_uid != 0) {
-		warn("refusing the clipboard folder %s: its parent belongs to another user", path.c_str());
+		warn("refusing the clipboard folder %s: %s belongs to another user", path.c_str(),
+			whose.c_str());
 		return false;
 	}
 	if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0) {
 		char mode[8];
 		snprintf(mode, sizeof(mode), "%04o", unsigned(st.st_mode & 07777));
-		warn("refusing the clipboard folder %s: others may write its parent (mode %s) and it "
-			 "is not sticky",
-			path.c_str(), mode);
+		warn("refusing the clipboard folder %s: others may write %s (mode %s) and it is not "
+			 "sticky",
+			path.c_str(), is_parent ? "its parent" : which.c_str(), mode);
 		return false;
 	}
 	return true;
 }
 
-// The folder must be the user's own, private and not reached through a symbolic link, in a
-// parent that no other user can change; it is made when it does not exist yet.
+// Opens the clipboard folder's parent one folder at a time from "/", following no symbolic
+// link at any step, and checks every folder on the way.
+unique_fd open_parent_on_a_safe_path(const std::string& parent_path, const std::string& path)
+{
+	unique_fd current(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+	std::vector<std::string> components;
+	for (size_t start = 1; start < parent_path.size();) {
+		size_t end = std::min(parent_path.find('/', start), parent_path.size());
+		std::string component = parent_path.substr(start, end - start);
+		if (!component.empty() && component != ".")
+			components.push_back(component);
+		start = end + 1;
+	}
+	std::string reached = "/";
+	for (size_t step = 0;; step++) {
+		if (!current.valid()) {
+			warn("cannot open %s on the way to the clipboard folder %s: %s", reached.c_str(),
+				path.c_str(), strerror(errno));
+			return unique_fd();
+		}
+		if (!folder_on_the_way_is_safe(current.get(), reached, step == components.size(), path))
+			return unique_fd();
+		if (step == components.size())
+			return current;
+		const std::string& component = components[step];
+		unique_fd next(openat(
+			current.get(), component.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+		int error = errno;
+		reached = (reached == "/" ? "" : reached) + "/" + component;
+		struct stat st;
+		if (!next.valid() && (error == ELOOP || error == ENOTDIR) &&
+			fstatat(current.get(), component.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+			S_ISLNK(st.st_mode)) {
+			warn("refusing the clipboard folder %s: %s, on its way, is a symbolic link",
+				path.c_str(), reached.c_str());
+			return unique_fd();
+		}
+		errno = error;
+		current = std::move(next);
+	}
+}
+
+// The folder must be the user's own, private and not reached through a symbolic link, on a
+// path that no other user can change; it is made when it does not exist yet.
 unique_fd open_clipboard_folder(const std::string& path)
 {
 	if (path[0] != '/') {
@@ -140,13 +191,8 @@ unique_fd open_clipboard_folder(const std::string& path)
 			"refusing the clipboard folder %s: it must end in the folder's own name", path.c_str());
 		return unique_fd();
 	}
-	unique_fd parent(open(parent_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-	if (!parent.valid()) {
-		warn(
-			"cannot open the parent of the clipboard folder %s: %s", path.c_str(), strerror(errno));
-		return unique_fd();
-	}
-	if (!parent_is_safe(parent.get(), path))
+	unique_fd parent = open_parent_on_a_safe_path(parent_path, path);
+	if (!parent.valid())
 		return unique_fd();
 
 	const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
@@ -216,10 +262,6 @@ bool wait_for_lock(int fd, long timeout_ms, const std::string& lock_path)
 		pause = std::min(pause * 2, milliseconds(longest_lock_poll_ms));
 	}
 }
-
-// The largest store a clipboard takes: far above what programs put on it, and small enough
-// to read into memory. A larger one is taken for damage, before anything of it is read.
-const uint64 max_store_size = 256 * 1024 * 1024;
 
 enum class store_read { done, too_large, failed };
 
@@ -444,14 +486,20 @@ status_t BClipboard::Commit()
 #endif
 	if (!store_->data)
 		return B_NO_INIT;
+	if (uint64(store_->data->FlattenedSize()) > max_store_size)
+		return B_DEVICE_FULL;
 
 	// A new file, flushed, renamed over the old one, and the folder flushed: whoever reads
-	// the store finds the old record or the new one, whole, also after a crash.
+	// the store finds the old record or the new one, whole, also after a crash. Whatever was
+	// left at the new file's name is removed first, and the file is made anew, so that no
+	// FIFO, link or other file there can stall the commit or take the store's bytes.
 	int folder = store_->folder.get();
 	std::string store_name = name_ + ".clip";
 	std::string new_name = store_name + ".new";
-	unique_fd out(openat(
-		folder, new_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+	if (unlinkat(folder, new_name.c_str(), 0) != 0 && errno != ENOENT)
+		return status_from_errno(errno);
+	unique_fd out(openat(folder, new_name.c_str(),
+		O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
 	if (!out.valid())
 		return status_from_errno(errno);
 	bool written =

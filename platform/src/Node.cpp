@@ -27,7 +27,8 @@ bool valid_attribute_name(const char* name)
 status_t read_named_value(const xattr_target& target, const char* name, std::vector<char>* value)
 {
 	status_t status = read_attribute_value(target, xattr_name(name).c_str(), value);
-	if (status == B_ENTRY_NOT_FOUND && is_foreign_xattr_name(name))
+	// A long foreign name can be too long once encoded; it is found by its own.
+	if ((status == B_ENTRY_NOT_FOUND || status == B_NAME_TOO_LONG) && is_foreign_xattr_name(name))
 		status = read_attribute_value(target, name, value);
 	return status;
 }
@@ -235,7 +236,7 @@ status_t BNode::RemoveAttr(const char* name)
 		return B_BAD_VALUE;
 	if (remove_xattr(attribute_target(), xattr_name(name).c_str()) == 0)
 		return B_OK;
-	if (errno == ENODATA && is_foreign_xattr_name(name) &&
+	if ((errno == ENODATA || errno == ERANGE) && is_foreign_xattr_name(name) &&
 		remove_xattr(attribute_target(), name) == 0)
 		return B_OK;
 	return status_from_errno(errno);

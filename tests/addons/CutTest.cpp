@@ -114,19 +114,25 @@ TEST_F(CutTest, WithNothingSelectedOnlyTheWindowsFolderIsCapturedAndCleared)
 	EXPECT_EQ(bundle_on_clipboard().CountNames(B_ANY_TYPE), 6);
 }
 
-// With nothing selected no pass follows the source removal, which touches only the rows it
-// captured: a zero-byte value is not captured and so stays.
-TEST_F(CutTest, WithNothingSelectedAnUncapturedRowOfTheWindowsFolderStays)
+// The source loses only the rows its capture took, whether it is the window's folder or a
+// selected entry that the clearing pass visits again: a zero-byte value is not captured and
+// so stays. The other selected folder is cleared whole.
+TEST_F(CutTest, AnUncapturedRowOfTheSourceStaysWhetherTheSourceIsSelectedOrNot)
 {
-	put_raw_attribute(source, "_trk/windwkspc", B_INT32_TYPE, "");
-	BMessage msg;
-	std::string out = cut.run(ref_for(source), &msg);
-	EXPECT_NE(out.find("Could not read windwkspc attribute B_OK \n"), std::string::npos) << out;
-	EXPECT_EQ(bundle_on_clipboard().GetInfo("windwkspc", NULL), B_NAME_NOT_FOUND);
-	raw_attribute kept = get_raw_attribute(source, "_trk/windwkspc");
-	EXPECT_TRUE(kept.present);
-	EXPECT_EQ(kept.bytes, "");
-	EXPECT_EQ(applied_left(source), 1);
+	for (bool selected : {false, true}) {
+		put_view_attributes(source, 10, 1, 1);
+		put_view_attributes(b, 300, 4, 90);
+		put_raw_attribute(source, "_trk/windwkspc", B_INT32_TYPE, "");
+		BMessage msg = selected ? refs_message({source, b}) : BMessage();
+		std::string out = cut.run(ref_for(selected ? scratch.path() : source), &msg);
+		EXPECT_NE(out.find("Could not read windwkspc attribute B_OK \n"), std::string::npos) << out;
+		EXPECT_EQ(bundle_on_clipboard().GetInfo("windwkspc", NULL), B_NAME_NOT_FOUND);
+		raw_attribute kept = get_raw_attribute(source, "_trk/windwkspc");
+		EXPECT_TRUE(kept.present) << "selected: " << selected;
+		EXPECT_EQ(kept.bytes, "") << "selected: " << selected;
+		EXPECT_EQ(applied_left(source), 1) << "selected: " << selected;
+		EXPECT_EQ(applied_left(b), selected ? 0 : 4);
+	}
 }
 
 TEST_F(CutTest, ARowMissingFromTheSourceIsReportedAndTheRestIsCleared)

@@ -29,6 +29,14 @@ program_result run(const std::vector<std::string>& args, const std::string& inpu
 	return run_program(located, input);
 }
 
+// Runs a program of the build in the folder given.
+program_result run_in(const std::string& folder, const std::vector<std::string>& args)
+{
+	std::vector<std::string> command = {"/usr/bin/env", "-C", folder, program_path(args[0])};
+	command.insert(command.end(), args.begin() + 1, args.end());
+	return run_program(command);
+}
+
 // The clipboard's text/plain as be-clipboard set-text puts it, or "<none>" when it has none.
 std::string clipboard_text()
 {
@@ -170,6 +178,41 @@ TEST_F(EndToEndTest, CutMovesTheSettingsThatAnotherProcessPastes)
 	EXPECT_TRUE(get_raw_attribute(a, "_trk/pinfo_le").present);
 	EXPECT_EQ(run({"tracker-host", "KeswoldPaste", c}).status, 0);
 	expect_holds_a(c);
+}
+
+// Another program rewrites the column layout while Cut reads it. A value that grows between
+// its size query and its read is read again whole; one that is not there at its query is
+// reported as not read, stays out of the bundle and stays on the selected source.
+TEST_F(EndToEndTest, CutCapturesAValueBeingRewrittenWholeOrNotAtAll)
+{
+	program_result grown = run_preloaded(
+		KESWOLD_RACING_WRITER_MODULE, {"tracker-host", "KeswoldCut", a}, {"KESWOLD_RACE=grow"});
+	EXPECT_EQ(grown.status, 0) << grown.err;
+	EXPECT_NE(grown.out.find("Attr size:  3000\t\tRead bytes: 3000\n"), std::string::npos)
+		<< grown.out;
+	const void* data = NULL;
+	ssize_t size = 0;
+	BMessage bundle;
+	ASSERT_EQ(clipboard_snapshot().FindMessage("Tavernock-KeswoldCCP", &bundle), B_OK);
+	ASSERT_EQ(bundle.FindData("columns_le", B_RAW_TYPE, &data, &size), B_OK);
+	EXPECT_EQ(bytes_of(data, size_t(size)), std::string(3000, 'g'));
+	EXPECT_EQ(applied_left(a), 0);
+
+	a_values.clear();
+	SetUp();
+	program_result vanished = run_preloaded(
+		KESWOLD_RACING_WRITER_MODULE, {"tracker-host", "KeswoldCut", a}, {"KESWOLD_RACE=vanish"});
+	EXPECT_EQ(vanished.status, 0) << vanished.err;
+	EXPECT_NE(vanished.out.find("Read bytes: 4\n\nGetAttrInfo() B_ENTRY_NOT_FOUND \n"
+								"Could not read columns_le attribute B_ENTRY_NOT_FOUND \n"),
+		std::string::npos)
+		<< vanished.out;
+	ASSERT_EQ(clipboard_snapshot().FindMessage("Tavernock-KeswoldCCP", &bundle), B_OK);
+	EXPECT_EQ(bundle.FindData("columns_le", B_RAW_TYPE, &data, &size), B_NAME_NOT_FOUND);
+	raw_attribute columns = get_raw_attribute(a, "_trk/columns_le");
+	EXPECT_TRUE(columns.present);
+	EXPECT_EQ(columns.bytes, a_values[2].bytes);
+	EXPECT_EQ(applied_left(a), 1);
 }
 
 TEST_F(EndToEndTest, AnotherProgramsTextSurvivesCopyAndCut)
@@ -349,7 +392,22 @@ TEST_F(EndToEndTest, TrackerHostRefusesASelectionListItCannotReadAndCallsNoAddOn
 {
 	std::string host = program_path("tracker-host");
 	std::string nul_list = scratch.make_file("nul-list", a + std::string("\0x\n", 3));
+	std::string long_line =
+		scratch.make_file("long-line", a + "\n/" + std::string(5000, 'x') + "\n");
 	const std::pair<std::vector<std::string>, std::string> cases[] = {
+		// An unset variable in a script leaves the value empty: no selection, no add-on.
+		{{host, "--window", a, "--entries-from", "", "KeswoldCut"},
+			"--entries-from needs a file ('-' for standard input), not an empty value"},
+		{{host, "--window", a, "--entries-from=", "KeswoldCut"}, "not an empty value"},
+		// Lists without end: endless empty entries, and one endless line.
+		{{host, "--window", a, "--entries-from", "/dev/zero", "-0", "KeswoldCut"},
+			"/dev/zero holds more than 1000000 entries"},
+		{{"/bin/sh", "-c",
+			 "tr '\\0' x </dev/zero | " + host + " --window '" + a +
+				 "' --entries-from - KeswoldCut"},
+			"standard input, line 1: an entry longer than a path can be (4095 bytes)"},
+		{{host, "--window", a, "--entries-from", long_line, "KeswoldCut"},
+			"line 2: an entry longer than a path can be"},
 		{{host, "--window", a, "--entries-from", scratch.path(), "KeswoldCut"}, "is a folder"},
 		{{"/bin/sh", "-c", host + " --window '" + a + "' --entries-from - KeswoldCut <&-"},
 			"cannot read standard input"},
@@ -424,27 +482,41 @@ TEST_F(EndToEndTest, AddattrParsesNumbersAsItsHelpSaysAndRefusesWhatItCannotWrit
 
 // Every tool takes its options as getopt does: "--" ends them, long ones take "=VALUE",
 // short ones combine, and a refused one is named as it was written.
+// A usage error is one line that names the problem, then the pointer to --help; nothing is
+// done and nothing goes to standard output.
 TEST_F(EndToEndTest, TheToolsParseOptionsTheUsualWay)
 {
 	std::string folder = scratch.make_folder("options");
 	const std::pair<std::vector<std::string>, std::string> refused[] = {
-		{{"listattr", "-x", folder}, "listattr: unknown option -x\n"},
-		{{"listattr", "-lx", folder}, "listattr: unknown option -x\n"},
-		{{"listattr", "--values", folder}, "listattr: unknown option --values\n"},
-		{{"addattr", "-t"}, "addattr: -t needs a value\n"},
-		{{"addattr", "--type"}, "addattr: --type needs a value\n"},
-		{{"addattr", "--colour=red", "n", "v", folder}, "addattr: unknown option --colour\n"},
-		{{"be-clipboard", "--bogus", "show"}, "be-clipboard: unknown option --bogus\n"},
-		{{"tracker-host", "-x", "KeswoldCopy"}, "tracker-host: unknown option -x\n"},
+		{{"listattr", "-x", folder}, "listattr: unknown option -x"},
+		{{"listattr", "-lx", folder}, "listattr: unknown option -x"},
+		{{"listattr", "--values", folder}, "listattr: unknown option --values"},
+		{{"listattr", "-l"}, "listattr: no PATH given"},
+		{{"addattr", "-t"}, "addattr: -t needs a value"},
+		{{"addattr", "--type"}, "addattr: --type needs a value"},
+		{{"addattr", "--colour=red", "n", "v", folder}, "addattr: unknown option --colour"},
+		{{"addattr", "n", "v"}, "addattr: no PATH given"},
+		{{"addattr", "-t", "colour", "n", "v", folder},
+			"addattr: unknown type colour (rect, int32, raw or string)"},
+		{{"be-clipboard", "--bogus", "show"}, "be-clipboard: unknown option --bogus"},
+		{{"be-clipboard", "set-text"}, "be-clipboard: set-text needs a value"},
+		{{"be-clipboard", "paint"}, "be-clipboard: unknown command paint"},
+		{{"be-clipboard"}, "be-clipboard: no command given"},
+		{{"tracker-host", "-x", "KeswoldCopy"}, "tracker-host: unknown option -x"},
+		{{"tracker-host", "-0", "KeswoldCopy"}, "tracker-host: -0 goes with --entries-from"},
+		{{"tracker-host"}, "tracker-host: no add-on named"},
+		{{"listres", "--bogus"}, "listres: unknown option --bogus"},
+		{{"listres"}, "listres: no FILE given"},
 	};
 	for (const auto& [args, message] : refused) {
 		program_result result = run(args);
-		EXPECT_EQ(result.status, 2) << args[1];
-		EXPECT_EQ(result.err.substr(0, result.err.find('\n') + 1), message);
-		EXPECT_NE(result.err.find("usage: "), std::string::npos) << result.err;
+		std::string tool = args[0];
+		EXPECT_EQ(result.status, 2) << message;
+		EXPECT_EQ(result.err, message + "\nTry '" + tool + " --help'.\n");
 		EXPECT_TRUE(result.out.empty()) << result.out;
 	}
 	EXPECT_TRUE(raw_xattr_names(folder).empty());
+	EXPECT_EQ(clipboard_text(), "<none>");
 
 	ASSERT_EQ(run({"addattr", "--type=int32", "n", "0x10", folder}).status, 0);
 	EXPECT_EQ(get_raw_attribute(folder, "n").bytes, int32_bytes(16));
@@ -455,8 +527,30 @@ TEST_F(EndToEndTest, TheToolsParseOptionsTheUsualWay)
 	EXPECT_EQ(listed.status, 0) << listed.err;
 	EXPECT_NE(listed.out.find("-dash"), std::string::npos) << listed.out;
 
+	// Options end at the first operand.
 	ASSERT_EQ(run({"be-clipboard", "--", "set-text", "-n"}).status, 0);
 	EXPECT_EQ(clipboard_text(), "-n");
+	ASSERT_EQ(run({"be-clipboard", "set-text", "-x"}).status, 0);
+	EXPECT_EQ(clipboard_text(), "-x");
+	std::string dash_folder = scratch.make_folder("options/-x");
+	put_raw_attribute(dash_folder, "_trk/windframe", B_RECT_TYPE, rect_bytes(7, 7, 9, 9));
+	program_result copied = run_in(folder, {"tracker-host", "KeswoldCopy", "-x"});
+	EXPECT_EQ(copied.status, 0) << copied.err;
+	EXPECT_NE(copied.out.find("BRect(l:7.0, t:7.0, r:9.0, b:9.0)"), std::string::npos)
+		<< "the entry ./-x was not the source: " << copied.out;
+	std::string resources =
+		scratch.make_file("--", read_file(std::string(KESWOLD_BIN_DIR) + "/KeswoldCut"));
+	program_result dashes = run_in(scratch.path(), {"listres", "--", "--"});
+	EXPECT_EQ(dashes.status, 0) << dashes.err;
+	EXPECT_EQ(dashes.out.rfind("--: 7 resources\n", 0), 0u) << dashes.out;
+
+	for (const char* tool : {"tracker-host", "be-clipboard", "listattr", "addattr", "listres"}) {
+		program_result help = run({tool, "--help"});
+		EXPECT_EQ(help.status, 0) << tool;
+		EXPECT_TRUE(help.err.empty()) << tool;
+		EXPECT_NE(help.out.find("Exit status: 0"), std::string::npos) << tool << help.out;
+		EXPECT_NE(help.out.find("2 for "), std::string::npos) << tool << help.out;
+	}
 }
 
 // The hex of a raw value is cut at 32 bytes, and " ..." says so only when it was; one path
@@ -491,12 +585,49 @@ TEST_F(EndToEndTest, ListattrReportsAnAttributeListItCannotReadAndExitsOne)
 	EXPECT_EQ(result.status, 1);
 	EXPECT_EQ(result.out, a + ":\n" + scratch.path() + ":\n");
 	EXPECT_EQ(result.err,
-		"listattr: " + a + ": cannot list its attributes: B_IO_ERROR\n" +
-			"listattr: " + scratch.path() + ": cannot list its attributes: B_IO_ERROR\n");
+		"listattr: " + a + ": cannot list its attributes: Input/output error\n" +
+			"listattr: " + scratch.path() + ": cannot list its attributes: Input/output error\n");
 }
 
 // Empty lines (or empty NUL-separated entries) of a selection list select nothing: the
 // entries around them are the whole selection.
+// A list written with CRLF line ends selects the paths without the CR.
+TEST_F(EndToEndTest, TrackerHostTakesACarriageReturnBeforeTheLineEndAsPartOfIt)
+{
+	ASSERT_EQ(run({"tracker-host", "KeswoldCopy", a}).status, 0);
+	std::string p = scratch.make_folder("P"), q = scratch.make_folder("Q");
+	program_result pasted =
+		run({"tracker-host", "--entries-from", "-", "KeswoldPaste"}, p + "\r\n" + q + "\r\n");
+	EXPECT_EQ(pasted.status, 0) << pasted.err;
+	EXPECT_NE(pasted.out.find("BMessage contains 2 refs.\n"), std::string::npos) << pasted.out;
+	expect_holds_a(p);
+	expect_holds_a(q);
+}
+
+// A tool whose output cannot be written says so and exits 1, however little it writes.
+TEST_F(EndToEndTest, EveryToolReportsOutputItCouldNotWrite)
+{
+	ASSERT_EQ(run({"be-clipboard", "set-text", "hello"}).status, 0);
+	const std::vector<std::string> commands[] = {
+		{"listattr", "-l", a},
+		{"be-clipboard", "show"},
+		{"listres", program_path("KeswoldCopy")},
+		{"tracker-host", "KeswoldCopy", a},
+		{"addattr", "--help"},
+		{"host-rc", "--help"},
+	};
+	for (const std::vector<std::string>& args : commands) {
+		std::string line = program_path(args[0]);
+		for (size_t i = 1; i < args.size(); i++)
+			line += " '" + args[i] + "'";
+		program_result result = run_program({"/bin/sh", "-c", line + " >/dev/full"});
+		EXPECT_EQ(result.status, 1) << line;
+		EXPECT_EQ(result.err, args[0] + ": cannot write the output: No space left on device\n")
+			<< line;
+	}
+	EXPECT_EQ(applied_left(a), 4);
+}
+
 TEST_F(EndToEndTest, TrackerHostSkipsEmptyEntriesOfASelectionList)
 {
 	ASSERT_EQ(run({"tracker-host", "KeswoldCopy", a}).status, 0);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <dirent.h>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -286,9 +287,29 @@ TEST_F(ClipboardTest, AFolderThatIsNotPrivateIsRefused)
 	std::string group_writable_parent = scratch.make_folder("group-writable");
 	chmod(group_writable_parent.c_str(), 0775);
 	std::string foreign_parent = scratch.make_folder("foreign-parent");
+	std::string group_folder = scratch.make_folder("group"),
+				group_writable_folder = scratch.make_folder("group-writable-folder");
+	chmod(group_folder.c_str(), 0750);
+	chmod(group_writable_folder.c_str(), 0770);
+	// Folders further up than the parent: reached through a link, owned by another user, or
+	// writable by others without the sticky bit.
+	std::string real_ancestor = scratch.make_folder("real-ancestor");
+	scratch.make_folder("real-ancestor/mine");
+	std::string ancestor_link = scratch.path() + "/ancestor-link";
+	ASSERT_EQ(symlink(real_ancestor.c_str(), ancestor_link.c_str()), 0);
+	std::string writable_ancestor = scratch.make_folder("writable-ancestor");
+	scratch.make_folder("writable-ancestor/mine");
+	chmod(writable_ancestor.c_str(), 0777);
+	std::string foreign_ancestor = scratch.make_folder("foreign-ancestor");
+	scratch.make_folder("foreign-ancestor/mine");
 
 	std::vector<std::pair<std::string, std::string>> cases = {
 		{open_folder, "mode 0755"},
+		{group_folder, "mode 0750"},
+		{group_writable_folder, "mode 0770"},
+		{ancestor_link + "/mine/clipboard", ancestor_link + ", on its way, is a symbolic link"},
+		{writable_ancestor + "/mine/clipboard",
+			"others may write " + writable_ancestor + " (mode 0777)"},
 		{link, "symbolic link"},
 		{link + "/", "symbolic link"},
 		{link + "//", "symbolic link"},
@@ -306,6 +327,9 @@ TEST_F(ClipboardTest, AFolderThatIsNotPrivateIsRefused)
 		cases.push_back({foreign, "another user"});
 		ASSERT_EQ(chown(foreign_parent.c_str(), nobody_uid, nobody_uid), 0);
 		cases.push_back({foreign_parent + "/clipboard", "its parent belongs to another user"});
+		ASSERT_EQ(chown(foreign_ancestor.c_str(), nobody_uid, nobody_uid), 0);
+		cases.push_back({foreign_ancestor + "/mine/clipboard",
+			foreign_ancestor + ", on its way, belongs to another user"});
 	}
 	for (const auto& [folder, reason] : cases) {
 		setenv("BE_CLIPBOARD_DIR", folder.c_str(), 1);
@@ -317,7 +341,8 @@ TEST_F(ClipboardTest, AFolderThatIsNotPrivateIsRefused)
 		EXPECT_EQ(count_lines(warning), 1) << warning;
 	}
 	// A refused parent gets nothing made in it.
-	for (const std::string& parent : {writable_parent, group_writable_parent, foreign_parent}) {
+	for (const std::string& parent : {writable_parent, group_writable_parent, foreign_parent,
+			 real_ancestor + "/mine", writable_ancestor + "/mine", foreign_ancestor + "/mine"}) {
 		struct stat st;
 		EXPECT_NE(lstat((parent + "/clipboard").c_str(), &st), 0) << parent;
 	}
@@ -342,6 +367,52 @@ TEST_F(ClipboardTest, AStickyParentAndTrailingSlashesAreAccepted)
 	ASSERT_EQ(lstat((sticky + "/clipboard").c_str(), &st), 0);
 	EXPECT_TRUE(S_ISDIR(st.st_mode));
 	EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// Whatever another program left at the new store's name (a FIFO that would stall the commit
+// with the lock held, a hard link or a link whose other file would take the store's bytes)
+// is removed and the new store made anew.
+TEST_F(ClipboardTest, ACommitMakesItsNewFileAnewWhateverLiesAtItsName)
+{
+	std::string outside = scratch.make_file("outside", "kept");
+	std::string new_path = clipboard.path() + "/system.clip.new";
+	const std::pair<const char*, std::function<int()>> leftovers[] = {
+		{"a FIFO", [&] { return mkfifo(new_path.c_str(), 0600); }},
+		{"a hard link", [&] { return link(outside.c_str(), new_path.c_str()); }},
+		{"a symbolic link", [&] { return symlink(outside.c_str(), new_path.c_str()); }},
+	};
+	for (const auto& [what, leave] : leftovers) {
+		ASSERT_EQ(leave(), 0) << what;
+		ASSERT_TRUE(be_clipboard->Lock());
+		be_clipboard->Data()->AddString(what, "text");
+		EXPECT_EQ(be_clipboard->Commit(), B_OK) << what;
+		be_clipboard->Unlock();
+		EXPECT_EQ(file_contents(outside), "kept") << what;
+		EXPECT_EQ(clipboard_snapshot().GetInfo(what, NULL), B_OK) << what;
+		EXPECT_EQ(folder_names(clipboard.path()),
+			(std::vector<std::string>{"system.clip", "system.lock"}))
+			<< what;
+	}
+}
+
+// A store that the next reader would set aside as too large is never written: the commit
+// fails as on a full clipboard and the stored record stays.
+TEST_F(ClipboardTest, ACommitOfAStoreLargerThanAReaderTakesIsRefused)
+{
+	ASSERT_TRUE(be_clipboard->Lock());
+	be_clipboard->Data()->AddString("text/plain", "before");
+	ASSERT_EQ(be_clipboard->Commit(), B_OK);
+	be_clipboard->Unlock();
+	std::string before = file_contents(clipboard.store_path());
+
+	std::vector<char> large(256 * 1024 * 1024, 'l');
+	ASSERT_TRUE(be_clipboard->Lock());
+	be_clipboard->Data()->AddData("other/large", B_RAW_TYPE, large.data(), ssize_t(large.size()));
+	EXPECT_EQ(be_clipboard->Commit(), B_DEVICE_FULL);
+	be_clipboard->Unlock();
+	EXPECT_EQ(file_contents(clipboard.store_path()), before);
+	EXPECT_EQ(
+		folder_names(clipboard.path()), (std::vector<std::string>{"system.clip", "system.lock"}));
 }
 
 TEST_F(ClipboardTest, AMissingFolderIsMadePrivate)

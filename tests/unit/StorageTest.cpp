@@ -70,10 +70,17 @@ TEST_F(StorageTest, NamesAreEscapedInTheExtendedAttributeName)
 // Another program may write names under our prefix that no escaping of ours gives.
 TEST_F(StorageTest, ForeignNamesUnderThePrefixListApartAndReadBack)
 {
+	// A long foreign name that would be too long for an extended attribute once escaped.
+	std::string long_foreign = "user.haiku.";
+	for (int i = 0; i < 100; i++)
+		long_foreign += "%x";
 	std::map<std::string, std::string> stored = {
 		{"user.haiku.odd%x", "foreign"},
 		{"user.haiku.odd%%x", "ours"},
 		{"user.haiku.tr%", "trailing"},
+		{"user.haiku.a/b", "a raw slash"},
+		{"user.haiku.a%\\b", "ours with a slash"},
+		{long_foreign, "long"},
 	};
 	for (const auto& [xattr, bytes] : stored) {
 		std::string value = int32_bytes(int32(B_RAW_TYPE)) + bytes;
@@ -83,6 +90,9 @@ TEST_F(StorageTest, ForeignNamesUnderThePrefixListApartAndReadBack)
 		{"user.haiku.odd%x", "foreign"},
 		{"odd%x", "ours"},
 		{"user.haiku.tr%", "trailing"},
+		{"user.haiku.a/b", "a raw slash"},
+		{"a/b", "ours with a slash"},
+		{long_foreign, "long"},
 	};
 
 	BNode node(folder.c_str());
@@ -100,7 +110,13 @@ TEST_F(StorageTest, ForeignNamesUnderThePrefixListApartAndReadBack)
 	EXPECT_EQ(node.RemoveAttr("user.haiku.odd%x"), B_OK);
 	std::vector<std::string> left = raw_xattr_names(folder);
 	std::sort(left.begin(), left.end());
-	EXPECT_EQ(left, (std::vector<std::string>{"user.haiku.odd%%x", "user.haiku.tr%"}));
+	EXPECT_EQ(node.RemoveAttr(long_foreign.c_str()), B_OK);
+	EXPECT_EQ(left.size(), 5u);
+	left = raw_xattr_names(folder);
+	std::sort(left.begin(), left.end());
+	EXPECT_EQ(left,
+		(std::vector<std::string>{
+			"user.haiku.a%\\b", "user.haiku.a/b", "user.haiku.odd%%x", "user.haiku.tr%"}));
 }
 
 TEST_F(StorageTest, AWriteAtOffsetZeroReplacesALongerValueAndItsType)
