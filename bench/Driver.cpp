@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -115,6 +116,49 @@ std::string hex(const std::string& bytes)
 		out += digits[c & 15];
 	}
 	return out;
+}
+
+// Field names of 16 bytes that all hash alike under the standard library's std::hash, which
+// the message index once used (libstdc++'s MurmurHash-based hash with its fixed seed): each
+// 8-byte block is mixed by an invertible function, so for any first block there is a second
+// that brings the hash back to the same value.
+std::vector<std::string> names_hashing_alike(size_t count)
+{
+	const uint64_t mul = (uint64_t(0xc6a4a793u) << 32) + 0x5bd1e995u;
+	uint64_t inverse = mul;
+	for (int i = 0; i < 6; i++)
+		inverse *= 2 - mul * inverse;
+	auto shift_mix = [](uint64_t v) { return v ^ (v >> 47); };
+	auto mix = [&](uint64_t k) { return shift_mix(k * mul) * mul; };
+	auto unmix = [&](uint64_t y) { return shift_mix(y * inverse) * inverse; };
+	const uint64_t start = 0xc70f6907u ^ (16 * mul);
+	auto block = [](size_t i) {
+		char text[32];
+		snprintf(text, sizeof(text), "h%07zu", i % 10000000);
+		uint64_t k;
+		memcpy(&k, text, 8);
+		return k;
+	};
+	uint64_t target = ((start ^ mix(block(0))) * mul) ^ mix(block(0));
+	std::vector<std::string> names;
+	size_t expected_hash = 0;
+	for (size_t i = 0; names.size() < count; i++) {
+		uint64_t first = block(i);
+		uint64_t second = unmix(target ^ ((start ^ mix(first)) * mul));
+		char bytes[16];
+		memcpy(bytes, &first, 8);
+		memcpy(bytes + 8, &second, 8);
+		if (memchr(bytes, '\0', sizeof(bytes)) != NULL)
+			continue;
+		std::string name(bytes, sizeof(bytes));
+		size_t hash = std::hash<std::string_view>()(name);
+		if (names.empty())
+			expected_hash = hash;
+		else if (hash != expected_hash)
+			die("this standard library's std::hash is not the one these names collide under");
+		names.push_back(name);
+	}
+	return names;
 }
 
 // Commands run in a small process forked before the driver builds its tree, so that the
@@ -313,6 +357,8 @@ int main(int argc, char** argv)
 	std::vector<size_t> sizes = {1000, 10000, 100000};
 	std::vector<size_t> foreign_sizes = {1 << 20, 10 << 20};
 	std::vector<size_t> field_counts = {100000, 1000000};
+	size_t alike_count = 40000;
+	size_t empty_items_store = 255u << 20;
 	for (int i = 1; i < argc; i++) {
 		std::string arg = argv[i];
 		if (arg == "--bin" && i + 1 < argc) {
@@ -323,6 +369,8 @@ int main(int argc, char** argv)
 			runs = 1;
 			sizes = {100, 1000};
 			field_counts = {10000};
+			alike_count = 4000;
+			empty_items_store = 16u << 20;
 		} else if (arg == "--sizes" && i + 1 < argc) {
 			sizes.clear();
 			std::string list = argv[++i];
@@ -479,6 +527,46 @@ int main(int argc, char** argv)
 			},
 			"Copy, many fields", std::to_string(count) + " fields");
 		fprintf(stderr, "bench: copy beside %zu fields done\n", count);
+	}
+
+	// Names chosen to collide under the old index's hash, against ordinary names of the same
+	// count and length.
+	std::vector<std::string> alike = names_hashing_alike(alike_count);
+	for (bool colliding : {false, true}) {
+		time_copy_beside(
+			[&](BMessage& data) {
+				data.MakeEmpty();
+				for (size_t i = 0; i < alike.size(); i++) {
+					char ordinary[32];
+					snprintf(ordinary, sizeof(ordinary), "ordinary-%07zu", i % 10000000);
+					data.AddInt32(colliding ? alike[i].c_str() : ordinary, int32(i));
+				}
+			},
+			colliding ? "Copy, names hashing alike" : "Copy, ordinary names",
+			std::to_string(alike.size()) + " fields");
+	}
+	fprintf(stderr, "bench: copy beside names hashing alike done\n");
+
+	// A store of one field of empty items, as large as a clipboard takes less room for the
+	// bundle, written as the store's bytes (no program adds an item of no bytes).
+	{
+		if (!be_clipboard->Lock())
+			die("cannot lock the benchmark's clipboard");
+		be_clipboard->Unlock();
+		const char name[] = "other/empty";
+		auto u32 = [](uint32_t value) { return std::string(reinterpret_cast<char*>(&value), 4); };
+		std::string head = std::string("HMSG") + u32(1) + u32(0) + u32(1) + u32(0x52415754) +
+			u32(0) + u32(uint32_t(strlen(name))) + name;
+		size_t items = (empty_items_store - head.size() - 4) / 4;
+		std::string store = head + u32(uint32_t(items)) + std::string(items * 4, '\0');
+		write_text(clipboard + "/system.clip", store);
+		row copy{"Copy, empty items", std::to_string(store.size() >> 20) + " MiB store"};
+		measure({{{host, "KeswoldCopy", source}, work_dir + "/copy.out", &copy.ours},
+					{{floor, "copy", clipboard + "/system.clip"}, work_dir + "/floor.out",
+						&copy.floor}},
+			[] {});
+		rows.push_back(copy);
+		fprintf(stderr, "bench: copy beside %zu empty items done\n", items);
 	}
 
 	print_table(rows);

@@ -4,10 +4,6 @@
 #include <Rect.h>
 #include <SupportDefs.h>
 #include <TypeConstants.h>
-#include <list>
-#include <string>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 struct entry_ref;
@@ -26,7 +22,7 @@ public:
 
 	status_t GetInfo(const char* name, type_code* typeFound, int32* countFound = NULL) const;
 	// The field at index among those of typeRequested (B_ANY_TYPE for all). nameFound points
-	// into the message and is valid while the field exists.
+	// into the message and stays valid while the message lives unchanged.
 	status_t GetInfo(type_code typeRequested, int32 index, char** nameFound, type_code* typeFound,
 		int32* countFound = NULL) const;
 	int32 CountNames(type_code type) const;
@@ -76,44 +72,44 @@ public:
 	status_t Unflatten(const char* flatBuffer);
 
 private:
-	// The items of a field in order. Removing the first is cheap, as a program that takes
-	// its refs one by one from the front does.
-	class item_list
+	// A message is held as the platform's is: the fields' headers in one array, in the order
+	// they were added, and the bytes of all items in one buffer. The items of a field lie
+	// one after another, each found by its offset from the field's origin; one ends where the
+	// next begins. Names lie in a buffer of their own, and an index of field numbers, hashed
+	// with a key of the process's own, finds a field by its name.
+	struct field_header
 	{
-	public:
-		typedef std::vector<std::vector<char>>::const_iterator const_iterator;
-		size_t size() const { return items_.size() - first_; }
-		bool empty() const { return size() == 0; }
-		const std::vector<char>& operator[](size_t index) const { return items_[first_ + index]; }
-		const std::vector<char>& front() const { return items_[first_]; }
-		const_iterator begin() const { return items_.begin() + ptrdiff_t(first_); }
-		const_iterator end() const { return items_.end(); }
-		void push_back(std::vector<char> item) { items_.push_back(std::move(item)); }
-		void erase(size_t index);
-
-	private:
-		std::vector<std::vector<char>> items_;
-		size_t first_ = 0;
-	};
-
-	struct field
-	{
-		std::string name;
 		type_code type;
-		bool fixed_size;
-		item_list items;
+		uint32 fixed_size;
+		uint32 name_offset; // in names_
+		uint32 name_length;
+		uint32 first_item; // in item_offsets_
+		uint32 item_count;
+		uint32 data_origin; // in data_
+		uint32 data_end;    // past the last item, from data_origin
 	};
-	// A list, so that adding or removing a field never moves the others; the index finds a
-	// field by its name, which it views in the field itself.
-	typedef std::list<field> field_list;
-	typedef std::unordered_map<std::string_view, field_list::iterator> field_index;
 
-	const field* find_field(const char* name) const;
-	field* find_field(const char* name);
-	void erase_field(const field* target);
-	void rebuild_index();
+	struct item_span
+	{
+		const char* data;
+		size_t size;
+	};
+
+	// Takes other's fields, leaving it with this message's.
+	void take(BMessage& other);
+	int32 find_field(const char* name, size_t length) const;
+	int32 find_field(const char* name) const;
+	item_span item(const field_header& field, uint32 index) const;
+	size_t field_data_size(const field_header& field) const;
+	bool field_is_last(const field_header& field) const;
+	void move_field_to_end(field_header& field, int32 skipped_item);
+	void remove_field(int32 index);
+	void index_field(int32 index);
+	void rebuild_index(size_t capacity);
+	void compact_if_sparse();
+	void compact();
 	status_t find_item(
-		const char* name, type_code type, int32 index, const std::vector<char>** item) const;
+		const char* name, type_code type, int32 index, const char** data, size_t* size) const;
 	void print_fields(int depth) const;
 	// Writes the flattened form to out, which takes u32() and put(); false once a put fails.
 	template <typename Sink> bool flatten_to(Sink& out) const;
@@ -121,10 +117,18 @@ private:
 	// the message are damage.
 	status_t unflatten_from(const char* data, size_t size, bool whole);
 
-	friend class host_message_io;
+	std::vector<field_header> fields_;
+	std::vector<char> names_;
+	std::vector<uint32> item_offsets_;
+	std::vector<char> data_;
+	// Field number + 1 by hash, 0 for a free slot; a power of two long, at most half full.
+	std::vector<uint32> index_;
+	// Bytes and items that removals and moves left behind, dropped once they are most.
+	size_t dead_names_ = 0;
+	size_t dead_items_ = 0;
+	size_t dead_data_ = 0;
 
-	field_list fields_;
-	field_index index_;
+	friend class host_message_io;
 };
 
 #endif

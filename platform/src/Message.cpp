@@ -15,7 +15,9 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <new>
 #include <string_view>
+#include <sys/random.h>
 #include <unistd.h>
 
 namespace {
@@ -135,16 +137,16 @@ void print_text(const char* text, size_t size)
 		printf("... (%zu bytes)", size);
 }
 
-void print_hex_preview(const std::vector<char>& item)
+void print_hex_preview(const char* item, size_t size)
 {
-	printf("%zu bytes", item.size());
-	if (item.empty())
+	printf("%zu bytes", size);
+	if (size == 0)
 		return;
 	printf(":");
-	size_t shown = std::min(item.size(), print_preview_bytes);
+	size_t shown = std::min(size, print_preview_bytes);
 	for (size_t i = 0; i < shown; i++)
 		printf(" %02x", (unsigned char)item[i]);
-	if (shown < item.size())
+	if (shown < size)
 		printf(" ...");
 }
 
@@ -156,86 +158,287 @@ void print_indent(int depth)
 
 const char empty_item = 0;
 
+// The most bytes the items of a message hold: offsets into them are 32 bits.
+const size_t max_data_size = std::numeric_limits<uint32>::max();
+
+// SipHash-1-3 of a name, keyed with random bits drawn once per process, so that names that
+// land together in the index cannot be chosen ahead: finding a field stays O(1) whatever
+// another program names its fields.
+struct hash_key
+{
+	uint64 k0, k1;
+};
+
+hash_key process_hash_key()
+{
+	hash_key key = {0x736f6d6570736575ULL, 0x646f72616e646f6dULL};
+	uint64 random[2];
+	if (getrandom(random, sizeof(random), 0) == ssize_t(sizeof(random))) {
+		key.k0 ^= random[0];
+		key.k1 ^= random[1];
+	}
+	return key;
+}
+
+inline uint64 rotate(uint64 x, int b)
+{
+	return (x << b) | (x >> (64 - b));
+}
+
+inline void sip_round(uint64& v0, uint64& v1, uint64& v2, uint64& v3)
+{
+	v0 += v1;
+	v1 = rotate(v1, 13);
+	v1 ^= v0;
+	v0 = rotate(v0, 32);
+	v2 += v3;
+	v3 = rotate(v3, 16);
+	v3 ^= v2;
+	v0 += v3;
+	v3 = rotate(v3, 21);
+	v3 ^= v0;
+	v2 += v1;
+	v1 = rotate(v1, 17);
+	v1 ^= v2;
+	v2 = rotate(v2, 32);
+}
+
+uint64 name_hash(const char* name, size_t length)
+{
+	static const hash_key key = process_hash_key();
+	uint64 v0 = key.k0 ^ 0x736f6d6570736575ULL, v1 = key.k1 ^ 0x646f72616e646f6dULL;
+	uint64 v2 = key.k0 ^ 0x6c7967656e657261ULL, v3 = key.k1 ^ 0x7465646279746573ULL;
+	const unsigned char* in = reinterpret_cast<const unsigned char*>(name);
+	size_t whole = length - length % 8;
+	for (size_t i = 0; i < whole; i += 8) {
+		uint64 m = 0;
+		for (int b = 0; b < 8; b++)
+			m |= uint64(in[i + size_t(b)]) << (8 * b);
+		v3 ^= m;
+		sip_round(v0, v1, v2, v3);
+		v0 ^= m;
+	}
+	uint64 last = uint64(length & 0xff) << 56;
+	for (size_t b = 0; b < length % 8; b++)
+		last |= uint64(in[whole + b]) << (8 * b);
+	v3 ^= last;
+	sip_round(v0, v1, v2, v3);
+	v0 ^= last;
+	v2 ^= 0xff;
+	for (int r = 0; r < 3; r++)
+		sip_round(v0, v1, v2, v3);
+	return v0 ^ v1 ^ v2 ^ v3;
+}
+
 } // namespace
 
 BMessage::BMessage() : what(0) {}
 
 BMessage::BMessage(uint32 command) : what(command) {}
 
-BMessage::BMessage(const BMessage& other) : what(other.what), fields_(other.fields_)
+BMessage::BMessage(const BMessage& other)
+	: what(other.what), fields_(other.fields_), names_(other.names_),
+	  item_offsets_(other.item_offsets_), data_(other.data_), index_(other.index_),
+	  dead_names_(other.dead_names_), dead_items_(other.dead_items_), dead_data_(other.dead_data_)
 {
-	rebuild_index();
 }
 
 BMessage& BMessage::operator=(const BMessage& other)
 {
 	if (this != &other) {
-		what = other.what;
-		fields_ = other.fields_;
-		rebuild_index();
+		BMessage copy(other);
+		take(copy);
 	}
 	return *this;
 }
 
+void BMessage::take(BMessage& other)
+{
+	what = other.what;
+	fields_.swap(other.fields_);
+	names_.swap(other.names_);
+	item_offsets_.swap(other.item_offsets_);
+	data_.swap(other.data_);
+	index_.swap(other.index_);
+	dead_names_ = other.dead_names_;
+	dead_items_ = other.dead_items_;
+	dead_data_ = other.dead_data_;
+}
+
 BMessage::~BMessage() = default;
 
-void BMessage::item_list::erase(size_t index)
+BMessage::item_span BMessage::item(const field_header& field, uint32 index) const
 {
-	if (index > 0) {
-		items_.erase(items_.begin() + ptrdiff_t(first_ + index));
-		return;
-	}
-	std::vector<char>().swap(items_[first_]);
-	first_++;
-	// The removed front is dropped once it is half the list, so each removal costs O(1) on
-	// average and the list never holds more than twice its items.
-	if (first_ * 2 >= items_.size()) {
-		items_.erase(items_.begin(), items_.begin() + ptrdiff_t(first_));
-		first_ = 0;
+	uint32 begin = item_offsets_[field.first_item + index];
+	uint32 end =
+		index + 1 < field.item_count ? item_offsets_[field.first_item + index + 1] : field.data_end;
+	return item_span{data_.data() + field.data_origin + begin, size_t(end - begin)};
+}
+
+size_t BMessage::field_data_size(const field_header& field) const
+{
+	return field.item_count == 0 ? 0 : size_t(field.data_end - item_offsets_[field.first_item]);
+}
+
+bool BMessage::field_is_last(const field_header& field) const
+{
+	return field.first_item + field.item_count == item_offsets_.size() &&
+		size_t(field.data_origin) + field.data_end == data_.size();
+}
+
+int32 BMessage::find_field(const char* name, size_t length) const
+{
+	if (index_.empty())
+		return -1;
+	size_t mask = index_.size() - 1;
+	for (size_t slot = size_t(name_hash(name, length)) & mask;; slot = (slot + 1) & mask) {
+		uint32 entry = index_[slot];
+		if (entry == 0)
+			return -1;
+		const field_header& field = fields_[entry - 1];
+		if (field.name_length == length &&
+			memcmp(names_.data() + field.name_offset, name, length) == 0)
+			return int32(entry - 1);
 	}
 }
 
-void BMessage::rebuild_index()
-{
-	index_.clear();
-	index_.reserve(fields_.size());
-	for (auto position = fields_.begin(); position != fields_.end(); ++position)
-		index_.emplace(position->name, position);
-}
-
-const BMessage::field* BMessage::find_field(const char* name) const
+int32 BMessage::find_field(const char* name) const
 {
 	if (name == NULL)
-		return NULL;
-	auto found = index_.find(std::string_view(name));
-	return found == index_.end() ? NULL : &*found->second;
+		return -1;
+	return find_field(name, strlen(name));
 }
 
-BMessage::field* BMessage::find_field(const char* name)
+void BMessage::index_field(int32 index)
 {
-	return const_cast<field*>(static_cast<const BMessage*>(this)->find_field(name));
+	if (2 * fields_.size() > index_.size()) {
+		rebuild_index(std::max<size_t>(16, index_.size() * 2));
+		return;
+	}
+	const field_header& field = fields_[size_t(index)];
+	size_t mask = index_.size() - 1;
+	size_t slot = size_t(name_hash(names_.data() + field.name_offset, field.name_length)) & mask;
+	while (index_[slot] != 0)
+		slot = (slot + 1) & mask;
+	index_[slot] = uint32(index) + 1;
 }
 
-void BMessage::erase_field(const field* target)
+void BMessage::rebuild_index(size_t capacity)
 {
-	auto found = index_.find(target->name);
-	field_list::iterator position = found->second;
-	index_.erase(found);
-	fields_.erase(position);
+	size_t size = 16;
+	while (size < capacity || size < 2 * fields_.size())
+		size *= 2;
+	index_.assign(fields_.empty() ? 0 : size, 0);
+	if (fields_.empty())
+		return;
+	size_t mask = index_.size() - 1;
+	for (size_t i = 0; i < fields_.size(); i++) {
+		const field_header& field = fields_[i];
+		size_t slot =
+			size_t(name_hash(names_.data() + field.name_offset, field.name_length)) & mask;
+		while (index_[slot] != 0)
+			slot = (slot + 1) & mask;
+		index_[slot] = uint32(i) + 1;
+	}
+}
+
+// The field's items, less the one at skipped_item (none for -1), are copied after all the
+// others, so that items can be added to it where the buffers end.
+void BMessage::move_field_to_end(field_header& field, int32 skipped_item)
+{
+	uint32 count = field.item_count;
+	size_t old_size = field_data_size(field);
+	// Reserved first, so that copying from the buffers into themselves moves nothing.
+	item_offsets_.reserve(item_offsets_.size() + count);
+	data_.reserve(data_.size() + old_size);
+	uint32 new_first = uint32(item_offsets_.size());
+	uint32 new_origin = uint32(data_.size());
+	uint32 new_end = 0;
+	for (uint32 i = 0; i < count; i++) {
+		if (int32(i) == skipped_item)
+			continue;
+		uint32 begin = item_offsets_[field.first_item + i];
+		uint32 end = i + 1 < count ? item_offsets_[field.first_item + i + 1] : field.data_end;
+		item_offsets_.push_back(new_end);
+		size_t from = size_t(field.data_origin) + begin;
+		data_.insert(data_.end(), data_.begin() + ptrdiff_t(from),
+			data_.begin() + ptrdiff_t(from + (end - begin)));
+		new_end += end - begin;
+	}
+	dead_items_ += count;
+	dead_data_ += old_size;
+	field.first_item = new_first;
+	field.item_count = uint32(item_offsets_.size()) - new_first;
+	field.data_origin = new_origin;
+	field.data_end = new_end;
+}
+
+void BMessage::remove_field(int32 index)
+{
+	field_header removed = fields_[size_t(index)];
+	dead_names_ += removed.name_length + 1;
+	dead_items_ += removed.item_count;
+	dead_data_ += field_data_size(removed);
+	fields_.erase(fields_.begin() + index);
+	if (fields_.empty()) {
+		MakeEmpty();
+		return;
+	}
+	rebuild_index(index_.size());
+	compact_if_sparse();
+}
+
+void BMessage::compact_if_sparse()
+{
+	const size_t small = 4096;
+	if ((dead_data_ > small && dead_data_ * 2 > data_.size()) ||
+		(dead_items_ > small && dead_items_ * 2 > item_offsets_.size()) ||
+		(dead_names_ > small && dead_names_ * 2 > names_.size()))
+		compact();
+}
+
+// Copies every live name, offset and byte into buffers of their own, in field order.
+void BMessage::compact()
+{
+	std::vector<char> names, data;
+	std::vector<uint32> offsets;
+	names.reserve(names_.size() - dead_names_);
+	offsets.reserve(item_offsets_.size() - dead_items_);
+	data.reserve(data_.size() - dead_data_);
+	for (field_header& field : fields_) {
+		uint32 name_offset = uint32(names.size());
+		names.insert(names.end(), names_.begin() + field.name_offset,
+			names_.begin() + field.name_offset + field.name_length + 1);
+		uint32 first = uint32(offsets.size());
+		uint32 origin = uint32(data.size());
+		uint32 base = field.item_count == 0 ? 0 : item_offsets_[field.first_item];
+		for (uint32 i = 0; i < field.item_count; i++)
+			offsets.push_back(item_offsets_[field.first_item + i] - base);
+		const char* start = data_.data() + field.data_origin + base;
+		data.insert(data.end(), start, start + (field.data_end - base));
+		field.name_offset = name_offset;
+		field.first_item = first;
+		field.data_origin = origin;
+		field.data_end -= base;
+	}
+	names_.swap(names);
+	item_offsets_.swap(offsets);
+	data_.swap(data);
+	dead_names_ = dead_items_ = dead_data_ = 0;
 }
 
 status_t BMessage::GetInfo(const char* name, type_code* typeFound, int32* countFound) const
 {
-	const field* found = find_field(name);
-	if (found == NULL) {
+	int32 found = find_field(name);
+	if (found < 0) {
 		if (countFound != NULL)
 			*countFound = 0;
 		return B_NAME_NOT_FOUND;
 	}
 	if (typeFound != NULL)
-		*typeFound = found->type;
+		*typeFound = fields_[size_t(found)].type;
 	if (countFound != NULL)
-		*countFound = int32(found->items.size());
+		*countFound = int32(fields_[size_t(found)].item_count);
 	return B_OK;
 }
 
@@ -245,26 +448,26 @@ status_t BMessage::GetInfo(type_code typeRequested, int32 index, char** nameFoun
 	if (index < 0)
 		return B_BAD_INDEX;
 	int32 seen = 0;
-	for (const field& candidate : fields_) {
+	for (const field_header& candidate : fields_) {
 		if (typeRequested != B_ANY_TYPE && candidate.type != typeRequested)
 			continue;
 		if (seen++ < index)
 			continue;
+		// Each name is kept with a NUL after it.
 		if (nameFound != NULL)
-			*nameFound = const_cast<char*>(candidate.name.c_str());
+			*nameFound = const_cast<char*>(names_.data() + candidate.name_offset);
 		if (typeFound != NULL)
 			*typeFound = candidate.type;
 		if (countFound != NULL)
-			*countFound = int32(candidate.items.size());
+			*countFound = int32(candidate.item_count);
 		return B_OK;
 	}
 	return seen == 0 ? B_BAD_TYPE : B_BAD_INDEX;
 }
-
 int32 BMessage::CountNames(type_code type) const
 {
 	return int32(std::count_if(fields_.begin(), fields_.end(),
-		[type](const field& f) { return type == B_ANY_TYPE || f.type == type; }));
+		[type](const field_header& f) { return type == B_ANY_TYPE || f.type == type; }));
 }
 
 bool BMessage::IsEmpty() const
@@ -274,8 +477,12 @@ bool BMessage::IsEmpty() const
 
 status_t BMessage::MakeEmpty()
 {
-	index_.clear();
 	fields_.clear();
+	names_.clear();
+	item_offsets_.clear();
+	data_.clear();
+	index_.clear();
+	dead_names_ = dead_items_ = dead_data_ = 0;
 	return B_OK;
 }
 
@@ -291,19 +498,38 @@ status_t BMessage::AddData(const char* name, type_code type, const void* data, s
 	size_t typed_size = 0;
 	if (type_is_fixed_size_of(type, &typed_size) && size != typed_size)
 		return B_BAD_VALUE;
-	field* target = find_field(name);
-	if (target != NULL) {
-		if (target->type != type)
+	int32 found = find_field(name);
+	if (found >= 0) {
+		const field_header& existing = fields_[size_t(found)];
+		if (existing.type != type)
 			return B_BAD_TYPE;
-		if (target->fixed_size && target->items.front().size() != size)
+		if (existing.fixed_size && item(existing, 0).size != size)
 			return B_BAD_VALUE;
-	} else {
-		fields_.push_back(field{name, type, isFixedSize, {}});
-		index_.emplace(fields_.back().name, std::prev(fields_.end()));
-		target = &fields_.back();
 	}
+	size_t live_data = data_.size() - dead_data_;
+	if (size > max_data_size - live_data)
+		return B_NO_MEMORY;
+	if (data_.size() + size > max_data_size)
+		compact();
+
+	if (found < 0) {
+		size_t length = strlen(name);
+		field_header added = {type, isFixedSize ? 1u : 0u, uint32(names_.size()), uint32(length),
+			uint32(item_offsets_.size()), 0, uint32(data_.size()), 0};
+		names_.insert(names_.end(), name, name + length + 1);
+		fields_.push_back(added);
+		found = int32(fields_.size() - 1);
+		index_field(found);
+	}
+	field_header& target = fields_[size_t(found)];
+	if (!field_is_last(target))
+		move_field_to_end(target, -1);
+	item_offsets_.push_back(target.data_end);
 	const char* bytes = static_cast<const char*>(data);
-	target->items.push_back(std::vector<char>(bytes, bytes + size));
+	data_.insert(data_.end(), bytes, bytes + size);
+	target.data_end += uint32(size);
+	target.item_count++;
+	compact_if_sparse();
 	return B_OK;
 }
 
@@ -348,37 +574,59 @@ status_t BMessage::AddMessage(const char* name, const BMessage* message)
 
 status_t BMessage::RemoveData(const char* name, int32 index)
 {
-	field* target = find_field(name);
-	if (target == NULL)
+	int32 found = find_field(name);
+	if (found < 0)
 		return B_NAME_NOT_FOUND;
-	if (index < 0 || size_t(index) >= target->items.size())
+	field_header& target = fields_[size_t(found)];
+	if (index < 0 || uint32(index) >= target.item_count)
 		return B_BAD_INDEX;
-	target->items.erase(size_t(index));
-	if (target->items.empty())
-		erase_field(target);
+	if (target.item_count == 1) {
+		remove_field(found);
+		return B_OK;
+	}
+	if (index == 0) {
+		// The front goes without moving anything: a program that takes its refs one by one
+		// from the front pays O(1) for each.
+		dead_data_ += item(target, 0).size;
+		dead_items_++;
+		target.first_item++;
+		target.item_count--;
+	} else if (uint32(index) == target.item_count - 1) {
+		item_span last = item(target, uint32(index));
+		dead_data_ += last.size;
+		dead_items_++;
+		target.data_end -= uint32(last.size);
+		target.item_count--;
+	} else {
+		move_field_to_end(target, index);
+	}
+	compact_if_sparse();
 	return B_OK;
 }
 
 status_t BMessage::RemoveName(const char* name)
 {
-	field* target = find_field(name);
-	if (target == NULL)
+	int32 found = find_field(name);
+	if (found < 0)
 		return B_NAME_NOT_FOUND;
-	erase_field(target);
+	remove_field(found);
 	return B_OK;
 }
 
 status_t BMessage::find_item(
-	const char* name, type_code type, int32 index, const std::vector<char>** item) const
+	const char* name, type_code type, int32 index, const char** data, size_t* size) const
 {
-	const field* found = find_field(name);
-	if (found == NULL)
+	int32 found = find_field(name);
+	if (found < 0)
 		return B_NAME_NOT_FOUND;
-	if (type != B_ANY_TYPE && found->type != type)
+	const field_header& field = fields_[size_t(found)];
+	if (type != B_ANY_TYPE && field.type != type)
 		return B_BAD_TYPE;
-	if (index < 0 || size_t(index) >= found->items.size())
+	if (index < 0 || uint32(index) >= field.item_count)
 		return B_BAD_INDEX;
-	*item = &found->items[size_t(index)];
+	item_span span = item(field, uint32(index));
+	*data = span.size == 0 ? &empty_item : span.data;
+	*size = span.size;
 	return B_OK;
 }
 
@@ -393,14 +641,15 @@ status_t BMessage::FindData(
 {
 	if (data == NULL || numBytes == NULL)
 		return B_BAD_VALUE;
-	const std::vector<char>* item;
-	status_t status = find_item(name, type, index, &item);
+	const char* bytes;
+	size_t size;
+	status_t status = find_item(name, type, index, &bytes, &size);
 	if (status != B_OK) {
 		*data = NULL;
 		return status;
 	}
-	*data = item->empty() ? &empty_item : item->data();
-	*numBytes = ssize_t(item->size());
+	*data = bytes;
+	*numBytes = ssize_t(size);
 	return B_OK;
 }
 
@@ -411,15 +660,18 @@ status_t BMessage::FindRect(const char* name, BRect* rect) const
 
 status_t BMessage::FindRect(const char* name, int32 index, BRect* rect) const
 {
-	const std::vector<char>* item;
-	status_t status = find_item(name, B_RECT_TYPE, index, &item);
-	if (status == B_OK && item->size() != sizeof(BRect))
+	if (rect == NULL)
+		return B_BAD_VALUE;
+	const char* bytes;
+	size_t size;
+	status_t status = find_item(name, B_RECT_TYPE, index, &bytes, &size);
+	if (status == B_OK && size != sizeof(BRect))
 		status = B_BAD_DATA;
 	if (status != B_OK) {
 		*rect = BRect();
 		return status;
 	}
-	memcpy(rect, item->data(), sizeof(BRect));
+	memcpy(rect, bytes, sizeof(BRect));
 	return B_OK;
 }
 
@@ -430,15 +682,18 @@ status_t BMessage::FindInt32(const char* name, int32* value) const
 
 status_t BMessage::FindInt32(const char* name, int32 index, int32* value) const
 {
-	const std::vector<char>* item;
-	status_t status = find_item(name, B_INT32_TYPE, index, &item);
-	if (status == B_OK && item->size() != sizeof(int32))
+	if (value == NULL)
+		return B_BAD_VALUE;
+	const char* bytes;
+	size_t size;
+	status_t status = find_item(name, B_INT32_TYPE, index, &bytes, &size);
+	if (status == B_OK && size != sizeof(int32))
 		status = B_BAD_DATA;
 	if (status != B_OK) {
 		*value = 0;
 		return status;
 	}
-	memcpy(value, item->data(), sizeof(int32));
+	memcpy(value, bytes, sizeof(int32));
 	return B_OK;
 }
 
@@ -449,15 +704,18 @@ status_t BMessage::FindString(const char* name, const char** string) const
 
 status_t BMessage::FindString(const char* name, int32 index, const char** string) const
 {
-	const std::vector<char>* item;
-	status_t status = find_item(name, B_STRING_TYPE, index, &item);
-	if (status == B_OK && (item->empty() || item->back() != '\0'))
+	if (string == NULL)
+		return B_BAD_VALUE;
+	const char* bytes;
+	size_t size;
+	status_t status = find_item(name, B_STRING_TYPE, index, &bytes, &size);
+	if (status == B_OK && (size == 0 || bytes[size - 1] != '\0'))
 		status = B_BAD_DATA;
 	if (status != B_OK) {
 		*string = NULL;
 		return status;
 	}
-	*string = item->data();
+	*string = bytes;
 	return B_OK;
 }
 
@@ -468,13 +726,16 @@ status_t BMessage::FindRef(const char* name, entry_ref* ref) const
 
 status_t BMessage::FindRef(const char* name, int32 index, entry_ref* ref) const
 {
-	const std::vector<char>* item;
-	status_t status = find_item(name, B_REF_TYPE, index, &item);
+	if (ref == NULL)
+		return B_BAD_VALUE;
+	const char* bytes;
+	size_t size;
+	status_t status = find_item(name, B_REF_TYPE, index, &bytes, &size);
 	if (status != B_OK) {
 		*ref = entry_ref();
 		return status;
 	}
-	ref->path.assign(item->begin(), item->end());
+	ref->path.assign(bytes, size);
 	return B_OK;
 }
 
@@ -485,23 +746,23 @@ status_t BMessage::FindMessage(const char* name, BMessage* message) const
 
 status_t BMessage::FindMessage(const char* name, int32 index, BMessage* message) const
 {
-	const std::vector<char>* item;
-	status_t status = find_item(name, B_MESSAGE_TYPE, index, &item);
+	if (message == NULL)
+		return B_BAD_VALUE;
+	const char* bytes;
+	size_t size;
+	status_t status = find_item(name, B_MESSAGE_TYPE, index, &bytes, &size);
 	if (status != B_OK) {
 		*message = BMessage();
 		return status;
 	}
-	return message->unflatten_from(item->data(), item->size(), true);
+	return message->unflatten_from(bytes, size, true);
 }
 
 ssize_t BMessage::FlattenedSize() const
 {
 	size_t size = sizeof(flat_magic) + 3 * 4;
-	for (const field& f : fields_) {
-		size += 4 * 4 + f.name.size();
-		for (const std::vector<char>& item : f.items)
-			size += 4 + item.size();
-	}
+	for (const field_header& f : fields_)
+		size += 4 * 4 + f.name_length + 4 * size_t(f.item_count) + field_data_size(f);
 	return ssize_t(size);
 }
 
@@ -509,12 +770,14 @@ template <typename Sink> bool BMessage::flatten_to(Sink& out) const
 {
 	bool written = out.put(flat_magic, sizeof(flat_magic)) && out.u32(flat_version) &&
 		out.u32(what) && out.u32(uint32(fields_.size()));
-	for (const field& f : fields_) {
+	for (const field_header& f : fields_) {
 		written = written && out.u32(f.type) && out.u32(f.fixed_size ? flag_fixed_size : 0) &&
-			out.u32(uint32(f.name.size())) && out.put(f.name.data(), f.name.size()) &&
-			out.u32(uint32(f.items.size()));
-		for (const std::vector<char>& item : f.items)
-			written = written && out.u32(uint32(item.size())) && out.put(item.data(), item.size());
+			out.u32(f.name_length) && out.put(names_.data() + f.name_offset, f.name_length) &&
+			out.u32(f.item_count);
+		for (uint32 i = 0; written && i < f.item_count; i++) {
+			item_span span = item(f, i);
+			written = out.u32(uint32(span.size)) && out.put(span.data, span.size);
+		}
 	}
 	return written;
 }
@@ -615,14 +878,11 @@ status_t BMessage::unflatten_from(const char* data, size_t size, bool whole)
 		return B_NOT_A_MESSAGE;
 	if (!in.u32(&version) || version != flat_version || !in.u32(&command) || !in.u32(&field_count))
 		return B_BAD_DATA;
+	const flat_reader fields_start = in;
 
-	field_list fields;
-	field_index index;
-	// A field takes at least its four counts, one name byte and one item's size, so the
-	// index is sized by what the input can hold, never by the count it claims alone; past a
-	// million fields it grows as they come.
-	const size_t smallest_field = 4 * 4 + 1 + 4;
-	index.reserve(std::min({size_t(field_count), in.left() / smallest_field, size_t(1) << 20}));
+	// First every length and count is checked and the totals are taken, so that the buffers
+	// are made once, at the sizes the input holds; then the bytes are taken as they are.
+	size_t total_names = 0, total_items = 0, total_data = 0;
 	for (uint32 i = 0; i < field_count; i++) {
 		uint32 type, flags, name_length, item_count;
 		const char* name;
@@ -631,9 +891,9 @@ status_t BMessage::unflatten_from(const char* data, size_t size, bool whole)
 			!in.bytes(name_length, &name) || memchr(name, '\0', name_length) != NULL ||
 			!in.u32(&item_count) || item_count == 0 || item_count > in.left() / 4)
 			return B_BAD_DATA;
-		field parsed{std::string(name, name_length), type, (flags & flag_fixed_size) != 0, {}};
 		size_t expected_size = 0;
 		bool typed_size = type_is_fixed_size_of(type, &expected_size);
+		uint32 first_size = 0;
 		for (uint32 j = 0; j < item_count; j++) {
 			uint32 item_size;
 			const char* bytes;
@@ -641,20 +901,66 @@ status_t BMessage::unflatten_from(const char* data, size_t size, bool whole)
 				return B_BAD_DATA;
 			if (typed_size && item_size != expected_size)
 				return B_BAD_DATA;
-			if (parsed.fixed_size && j > 0 && item_size != parsed.items.front().size())
+			if (j == 0)
+				first_size = item_size;
+			else if ((flags & flag_fixed_size) != 0 && item_size != first_size)
 				return B_BAD_DATA;
-			parsed.items.push_back(std::vector<char>(bytes, bytes + item_size));
+			total_data += item_size;
 		}
-		fields.push_back(std::move(parsed));
-		if (!index.emplace(fields.back().name, std::prev(fields.end())).second)
-			return B_BAD_DATA;
+		total_names += name_length + 1;
+		total_items += item_count;
 	}
 	if (whole && in.left() != 0)
 		return B_BAD_DATA;
+	if (total_data > max_data_size)
+		return B_NO_MEMORY;
 
-	fields_.swap(fields);
-	index_.swap(index);
-	what = command;
+	BMessage parsed;
+	try {
+		parsed.fields_.reserve(field_count);
+		parsed.names_.reserve(total_names);
+		parsed.item_offsets_.reserve(total_items);
+		parsed.data_.reserve(total_data);
+		size_t capacity = 16;
+		while (capacity < 2 * size_t(field_count))
+			capacity *= 2;
+		parsed.index_.assign(field_count == 0 ? 0 : capacity, 0);
+	} catch (const std::bad_alloc&) {
+		return B_NO_MEMORY;
+	}
+	// What the first pass checked is read again without checks.
+	in = fields_start;
+	for (uint32 i = 0; i < field_count; i++) {
+		uint32 type = 0, flags = 0, name_length = 0, item_count = 0;
+		const char* name = NULL;
+		in.u32(&type);
+		in.u32(&flags);
+		in.u32(&name_length);
+		in.bytes(name_length, &name);
+		in.u32(&item_count);
+		if (parsed.find_field(name, name_length) >= 0)
+			return B_BAD_DATA;
+		field_header field = {type, flags & flag_fixed_size, uint32(parsed.names_.size()),
+			name_length, uint32(parsed.item_offsets_.size()), item_count,
+			uint32(parsed.data_.size()), 0};
+		parsed.names_.insert(parsed.names_.end(), name, name + name_length);
+		parsed.names_.push_back('\0');
+		uint32 offset = 0;
+		for (uint32 j = 0; j < item_count; j++) {
+			uint32 item_size = 0;
+			const char* bytes = NULL;
+			in.u32(&item_size);
+			in.bytes(item_size, &bytes);
+			parsed.item_offsets_.push_back(offset);
+			parsed.data_.insert(parsed.data_.end(), bytes, bytes + item_size);
+			offset += item_size;
+		}
+		field.data_end = offset;
+		parsed.fields_.push_back(field);
+		parsed.index_field(int32(parsed.fields_.size() - 1));
+	}
+	parsed.what = command;
+	take(parsed);
 	return B_OK;
 }
 
@@ -668,51 +974,51 @@ void BMessage::print_fields(int depth) const
 	printf("BMessage(");
 	print_type_code(what);
 	printf(") {\n");
-	for (const field& f : fields_) {
+	for (const field_header& f : fields_) {
 		print_indent(depth + 1);
-		printf("%s (", printable_name(f.name).c_str());
+		printf("%s (",
+			printable_name(std::string(names_.data() + f.name_offset, f.name_length)).c_str());
 		print_type_code(f.type);
-		printf(", %zu item%s):", f.items.size(), f.items.size() == 1 ? "" : "s");
-		bool one_line = f.items.size() == 1;
+		printf(", %" PRIu32 " item%s):", f.item_count, f.item_count == 1 ? "" : "s");
+		bool one_line = f.item_count == 1;
 		if (!one_line)
 			putchar('\n');
-		int32 index = 0;
-		for (const std::vector<char>& item : f.items) {
+		for (uint32 index = 0; index < f.item_count; index++) {
+			item_span span = item(f, index);
 			if (one_line) {
 				putchar(' ');
 			} else {
 				print_indent(depth + 2);
-				printf("[%" B_PRId32 "] ", index);
+				printf("[%" PRIu32 "] ", index);
 			}
-			index++;
-			if (f.type == B_RECT_TYPE && item.size() == sizeof(BRect)) {
+			if (f.type == B_RECT_TYPE && span.size == sizeof(BRect)) {
 				BRect rect;
-				memcpy(&rect, item.data(), sizeof(rect));
+				memcpy(&rect, span.data, sizeof(rect));
 				printf("BRect(l:%.1f, t:%.1f, r:%.1f, b:%.1f)", rect.left, rect.top, rect.right,
 					rect.bottom);
-			} else if (f.type == B_INT32_TYPE && item.size() == sizeof(int32)) {
+			} else if (f.type == B_INT32_TYPE && span.size == sizeof(int32)) {
 				int32 value;
-				memcpy(&value, item.data(), sizeof(value));
+				memcpy(&value, span.data, sizeof(value));
 				printf("%" B_PRId32 " (0x%08" PRIx32 ")", value, uint32(value));
 			} else if (f.type == B_STRING_TYPE || f.type == B_MIME_TYPE ||
 				f.type == B_MIME_STRING_TYPE) {
-				size_t length = item.size();
-				if (length > 0 && item.back() == '\0')
+				size_t length = span.size;
+				if (length > 0 && span.data[length - 1] == '\0')
 					length--;
-				print_text(item.data(), length);
+				print_text(span.data, length);
 			} else if (f.type == B_REF_TYPE) {
 				printf("entry_ref(");
-				print_text(item.data(), item.size());
+				print_text(span.data, span.size);
 				printf(")");
 			} else if (f.type == B_MESSAGE_TYPE && depth + 1 < max_print_depth) {
 				BMessage nested;
-				if (nested.unflatten_from(item.data(), item.size(), true) == B_OK) {
+				if (nested.unflatten_from(span.data, span.size, true) == B_OK) {
 					nested.print_fields(one_line ? depth + 1 : depth + 2);
 					continue;
 				}
-				print_hex_preview(item);
+				print_hex_preview(span.data, span.size);
 			} else {
-				print_hex_preview(item);
+				print_hex_preview(span.data, span.size);
 			}
 			putchar('\n');
 		}

@@ -3,6 +3,7 @@
 
 #include "HostMessage.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
@@ -602,3 +603,84 @@ TEST(Message, PrintToStreamCutsTheHexAtSixteenBytesAndSaysSoOnlyWhenItDid)
 }
 
 } // namespace
+
+namespace {
+
+// What a message should hold: its fields in order, each with its items.
+typedef std::vector<std::pair<std::string, std::vector<std::string>>> message_model;
+
+void expect_matches(const BMessage& message, const message_model& model, int step)
+{
+	ASSERT_EQ(message.CountNames(B_ANY_TYPE), int32(model.size())) << "step " << step;
+	for (size_t i = 0; i < model.size(); i++) {
+		char* name = NULL;
+		int32 count = 0;
+		ASSERT_EQ(message.GetInfo(B_RAW_TYPE, int32(i), &name, NULL, &count), B_OK);
+		ASSERT_EQ(std::string(name), model[i].first) << "step " << step;
+		ASSERT_EQ(count, int32(model[i].second.size())) << "step " << step << " " << name;
+		for (size_t j = 0; j < model[i].second.size(); j++) {
+			const void* data;
+			ssize_t size;
+			ASSERT_EQ(message.FindData(name, B_RAW_TYPE, int32(j), &data, &size), B_OK);
+			ASSERT_EQ(std::string(static_cast<const char*>(data), size_t(size)), model[i].second[j])
+				<< "step " << step << " " << name << "[" << j << "]";
+		}
+	}
+}
+
+} // namespace
+
+// Adds to any field, removals at the front, the back and in the middle, whole fields
+// removed, copies and flattened round trips, in a long seeded sequence: the message holds
+// at each step what a plain list of fields says it should, however its buffers were moved
+// and compacted on the way.
+TEST(Message, ALongSequenceOfChangesKeepsEveryFieldAndItemInOrder)
+{
+	uint32 seed = 12345;
+	auto next = [&seed](uint32 bound) {
+		seed = seed * 1103515245u + 12345u;
+		return (seed >> 8) % bound;
+	};
+	BMessage message;
+	message_model model;
+	for (int step = 0; step < 20000; step++) {
+		std::string name = "f" + std::to_string(next(40));
+		auto found = std::find_if(
+			model.begin(), model.end(), [&name](const auto& field) { return field.first == name; });
+		uint32 choice = next(100);
+		if (choice < 65) {
+			std::string bytes = test_support::pattern_bytes(1 + next(40), (unsigned char)step);
+			ASSERT_EQ(message.AddData(
+						  name.c_str(), B_RAW_TYPE, bytes.data(), ssize_t(bytes.size()), false),
+				B_OK);
+			if (found == model.end())
+				model.push_back({name, {bytes}});
+			else
+				found->second.push_back(bytes);
+		} else if (choice < 90 && found != model.end()) {
+			uint32 count = uint32(found->second.size());
+			// The front most often, as a program taking its refs one by one does.
+			uint32 index = next(3) == 0 ? next(count) : (next(2) == 0 ? 0 : count - 1);
+			ASSERT_EQ(message.RemoveData(name.c_str(), int32(index)), B_OK);
+			found->second.erase(found->second.begin() + index);
+			if (found->second.empty())
+				model.erase(found);
+		} else if (choice < 94 && found != model.end()) {
+			ASSERT_EQ(message.RemoveName(name.c_str()), B_OK);
+			model.erase(found);
+		} else if (choice < 97) {
+			BMessage copy(message);
+			message.MakeEmpty();
+			message = copy;
+		} else {
+			std::vector<char> flat = flatten(message);
+			ASSERT_EQ(host_message_io::unflatten(message, flat.data(), flat.size()), B_OK);
+		}
+		if (step % 50 == 0 || step > 19900)
+			expect_matches(message, model, step);
+	}
+	std::vector<char> flat = flatten(message);
+	BMessage restored;
+	ASSERT_EQ(host_message_io::unflatten(restored, flat.data(), flat.size()), B_OK);
+	expect_matches(restored, model, -1);
+}
