@@ -80,10 +80,10 @@ private:
 	struct field_header
 	{
 		type_code type;
-		uint32 fixed_size;
+		uint32 name_length : 8;
+		uint32 fixed_size : 1;
 		uint32 name_offset; // in names_
-		uint32 name_length;
-		uint32 first_item; // in item_offsets_
+		uint32 first_item;  // in item_offsets_
 		uint32 item_count;
 		uint32 data_origin; // in data_
 		uint32 data_end;    // past the last item, from data_origin
@@ -104,8 +104,14 @@ private:
 	bool field_is_last(const field_header& field) const;
 	void move_field_to_end(field_header& field, int32 skipped_item);
 	void remove_field(int32 index);
-	void index_field(int32 index);
+	// False, and nothing indexed, when another field has the name already.
+	bool index_field(int32 index);
 	void rebuild_index(size_t capacity);
+	bool build_index(std::vector<uint64>& pairs);
+	void unindex_field(int32 index);
+	size_t home_of(uint32 field) const;
+	bool same_name(uint32 field, const char* name, size_t length) const;
+	void place_in_index(uint32 field, size_t home);
 	void compact_if_sparse();
 	void compact();
 	status_t find_item(
@@ -121,7 +127,7 @@ private:
 	std::vector<char> names_;
 	std::vector<uint32> item_offsets_;
 	std::vector<char> data_;
-	// Field number + 1 by hash, 0 for a free slot; a power of two long, at most half full.
+	// Field numbers + 1 by the hash of their names, 0 for a free slot.
 	std::vector<uint32> index_;
 	// Bytes and items that removals and moves left behind, dropped once they are most.
 	size_t dead_names_ = 0;

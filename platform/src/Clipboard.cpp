@@ -5,6 +5,7 @@
 #include "HostStatus.h"
 #include "UniqueFd.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdarg>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <memory>
 #include <new>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -265,11 +267,18 @@ bool wait_for_lock(int fd, long timeout_ms, const std::string& lock_path)
 
 enum class store_read { done, too_large, failed };
 
-store_read read_store_bytes(int fd, uint64 size, std::vector<char>* bytes);
+// The bytes of a store, in a buffer that is not cleared first: every byte of it is read.
+struct store_bytes
+{
+	std::unique_ptr<char[]> data;
+	size_t size = 0;
+};
+
+store_read read_store_bytes(int fd, uint64 size, store_bytes* bytes);
 
 // Reads the whole store, never more than max_store_size bytes of it; out of memory it fails
 // with ENOMEM.
-store_read read_whole_store(int fd, uint64 size, std::vector<char>* bytes)
+store_read read_whole_store(int fd, uint64 size, store_bytes* bytes)
 {
 	try {
 		return read_store_bytes(fd, size, bytes);
@@ -279,20 +288,25 @@ store_read read_whole_store(int fd, uint64 size, std::vector<char>* bytes)
 	}
 }
 
-store_read read_store_bytes(int fd, uint64 size, std::vector<char>* bytes)
+store_read read_store_bytes(int fd, uint64 size, store_bytes* bytes)
 {
 	if (size > max_store_size)
 		return store_read::too_large;
 	// Read straight into the buffer; one byte more than expected shows whether it grew.
-	bytes->resize(size_t(size) + 1);
+	size_t capacity = size_t(size) + 1;
+	bytes->data.reset(new char[capacity]);
 	size_t done = 0;
 	for (;;) {
-		if (done == bytes->size()) {
-			if (bytes->size() > max_store_size)
+		if (done == capacity) {
+			if (capacity > max_store_size)
 				return store_read::too_large;
-			bytes->resize(std::min(bytes->size() * 2, size_t(max_store_size) + 1));
+			size_t larger = std::min(capacity * 2, size_t(max_store_size) + 1);
+			std::unique_ptr<char[]> grown(new char[larger]);
+			memcpy(grown.get(), bytes->data.get(), done);
+			bytes->data = std::move(grown);
+			capacity = larger;
 		}
-		ssize_t got = read(fd, bytes->data() + done, bytes->size() - done);
+		ssize_t got = read(fd, bytes->data.get() + done, capacity - done);
 		if (got == 0)
 			break;
 		if (got < 0) {
@@ -302,7 +316,7 @@ store_read read_store_bytes(int fd, uint64 size, std::vector<char>* bytes)
 		}
 		done += size_t(got);
 	}
-	bytes->resize(done);
+	bytes->size = done;
 	return store_read::done;
 }
 
@@ -398,7 +412,7 @@ bool BClipboard::Lock()
 	std::string store_path = opened->path_of(store_name);
 	unique_fd stored(openat(
 		opened->folder.get(), store_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-	std::vector<char> bytes;
+	store_bytes bytes;
 	struct stat st;
 	store_read read = store_read::failed;
 	if (!stored.valid()) {
@@ -417,7 +431,7 @@ bool BClipboard::Lock()
 		// Out of memory the store is left as it is and gives no data, as an unreadable one.
 		try {
 			if (read == store_read::done)
-				parsed = host_message_io::unflatten(*message, bytes.data(), bytes.size());
+				parsed = host_message_io::unflatten(*message, bytes.data.get(), bytes.size);
 		} catch (const std::bad_alloc&) {
 			parsed = B_NO_MEMORY;
 		}

@@ -286,18 +286,48 @@ bool BMessage::field_is_last(const field_header& field) const
 		size_t(field.data_origin) + field.data_end == data_.size();
 }
 
+// The index is a table of field numbers + 1 (0 for a free slot), a power of two long and at
+// most half full, probed linearly from a field's home slot: the top bits of its name's hash.
+namespace {
+
+inline uint32 short_hash(const char* name, size_t length)
+{
+	return uint32(name_hash(name, length) >> 32);
+}
+
+inline size_t home_slot(uint32 hash, size_t size)
+{
+	// size is a power of two of at least 16.
+	return size_t(hash) >> (32 - __builtin_ctzll(size));
+}
+
+} // namespace
+
+size_t BMessage::home_of(uint32 field) const
+{
+	const field_header& header = fields_[field];
+	return home_slot(
+		short_hash(names_.data() + header.name_offset, header.name_length), index_.size());
+}
+
+bool BMessage::same_name(uint32 field, const char* name, size_t length) const
+{
+	const field_header& header = fields_[field];
+	return header.name_length == length &&
+		memcmp(names_.data() + header.name_offset, name, length) == 0;
+}
+
 int32 BMessage::find_field(const char* name, size_t length) const
 {
 	if (index_.empty())
 		return -1;
 	size_t mask = index_.size() - 1;
-	for (size_t slot = size_t(name_hash(name, length)) & mask;; slot = (slot + 1) & mask) {
+	for (size_t slot = home_slot(short_hash(name, length), index_.size());;
+		 slot = (slot + 1) & mask) {
 		uint32 entry = index_[slot];
 		if (entry == 0)
 			return -1;
-		const field_header& field = fields_[entry - 1];
-		if (field.name_length == length &&
-			memcmp(names_.data() + field.name_offset, name, length) == 0)
+		if (same_name(entry - 1, name, length))
 			return int32(entry - 1);
 	}
 }
@@ -309,36 +339,130 @@ int32 BMessage::find_field(const char* name) const
 	return find_field(name, strlen(name));
 }
 
-void BMessage::index_field(int32 index)
+void BMessage::place_in_index(uint32 field, size_t home)
 {
-	if (2 * fields_.size() > index_.size()) {
-		rebuild_index(std::max<size_t>(16, index_.size() * 2));
-		return;
-	}
-	const field_header& field = fields_[size_t(index)];
 	size_t mask = index_.size() - 1;
-	size_t slot = size_t(name_hash(names_.data() + field.name_offset, field.name_length)) & mask;
+	size_t slot = home;
 	while (index_[slot] != 0)
 		slot = (slot + 1) & mask;
-	index_[slot] = uint32(index) + 1;
+	index_[slot] = field + 1;
 }
 
+bool BMessage::index_field(int32 index)
+{
+	if (2 * fields_.size() > index_.size())
+		rebuild_index(std::max<size_t>(16, index_.size() * 2));
+	const field_header& field = fields_[size_t(index)];
+	const char* name = names_.data() + field.name_offset;
+	size_t mask = index_.size() - 1;
+	size_t slot = home_slot(short_hash(name, field.name_length), index_.size());
+	for (; index_[slot] != 0; slot = (slot + 1) & mask) {
+		if (same_name(index_[slot] - 1, name, field.name_length))
+			return false;
+	}
+	index_[slot] = uint32(index) + 1;
+	return true;
+}
+
+// A table of at least capacity slots for the fields that are indexed now; the field being
+// added, not indexed yet, is not among them.
 void BMessage::rebuild_index(size_t capacity)
 {
 	size_t size = 16;
 	while (size < capacity || size < 2 * fields_.size())
 		size *= 2;
-	index_.assign(fields_.empty() ? 0 : size, 0);
-	if (fields_.empty())
-		return;
+	std::vector<uint32> old;
+	old.swap(index_);
+	index_.assign(size, 0);
+	for (uint32 entry : old) {
+		if (entry != 0)
+			place_in_index(entry - 1, home_of(entry - 1));
+	}
+}
+
+// Builds the index of every field at once, as a load does: the fields sorted by their homes
+// (a radix sort of hash and number pairs) are placed one after another with no probing,
+// and names that hash alike, side by side then, are checked for a second field of one name.
+bool BMessage::build_index(std::vector<uint64>& pairs)
+{
+	size_t size = 16;
+	while (size < 2 * fields_.size())
+		size *= 2;
+	index_.assign(size, 0);
+	size_t count = fields_.size();
+	if (count == 0)
+		return true;
+	// The index's own slots, two to a pair, are the sort's other buffer; its bytes are
+	// reached through memcpy, so that they are never taken for pairs of another type.
+	static_assert(sizeof(uint64) == 2 * sizeof(uint32), "two slots hold one pair");
+	char* buffers[2] = {
+		reinterpret_cast<char*>(pairs.data()), reinterpret_cast<char*>(index_.data())};
+	auto pair_at = [](const char* buffer, size_t i) {
+		uint64 value;
+		memcpy(&value, buffer + i * sizeof(uint64), sizeof(value));
+		return value;
+	};
+	for (int pass = 0; pass < 4; pass++) {
+		const char* from = buffers[pass % 2];
+		char* to = buffers[1 - pass % 2];
+		int shift = 32 + 8 * pass;
+		size_t counts[257] = {0};
+		for (size_t i = 0; i < count; i++)
+			counts[((pair_at(from, i) >> shift) & 0xff) + 1]++;
+		for (int digit = 0; digit < 256; digit++)
+			counts[digit + 1] += counts[digit];
+		for (size_t i = 0; i < count; i++) {
+			uint64 value = pair_at(from, i);
+			memcpy(to + counts[(value >> shift) & 0xff]++ * sizeof(uint64), &value, sizeof(value));
+		}
+	}
+	const uint64* sorted = pairs.data();
+	// Four passes leave the pairs sorted where they started.
+	for (size_t i = 1; i < count; i++) {
+		uint32 hash = uint32(sorted[i] >> 32);
+		for (size_t j = i; j-- > 0 && uint32(sorted[j] >> 32) == hash;) {
+			const field_header& field = fields_[uint32(sorted[i])];
+			if (same_name(uint32(sorted[j]), names_.data() + field.name_offset, field.name_length))
+				return false;
+		}
+	}
+	std::fill(index_.begin(), index_.end(), 0);
+	size_t next_free = 0;
+	std::vector<uint32> wrapped;
+	for (size_t i = 0; i < count; i++) {
+		size_t slot = std::max(home_slot(uint32(sorted[i] >> 32), size), next_free);
+		if (slot >= size) {
+			wrapped.push_back(uint32(sorted[i]));
+			continue;
+		}
+		index_[slot] = uint32(sorted[i]) + 1;
+		next_free = slot + 1;
+	}
+	for (uint32 field : wrapped)
+		place_in_index(field, size - 1);
+	return true;
+}
+
+// Takes the field's entry out, moving back the entries after it that it kept from their
+// homes, then renumbers the fields that follow it.
+void BMessage::unindex_field(int32 index)
+{
 	size_t mask = index_.size() - 1;
-	for (size_t i = 0; i < fields_.size(); i++) {
-		const field_header& field = fields_[i];
-		size_t slot =
-			size_t(name_hash(names_.data() + field.name_offset, field.name_length)) & mask;
-		while (index_[slot] != 0)
-			slot = (slot + 1) & mask;
-		index_[slot] = uint32(i) + 1;
+	size_t hole = home_of(uint32(index));
+	while (index_[hole] != uint32(index) + 1)
+		hole = (hole + 1) & mask;
+	for (size_t next = (hole + 1) & mask; index_[next] != 0; next = (next + 1) & mask) {
+		size_t home = home_of(index_[next] - 1);
+		bool stays = hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
+		if (!stays) {
+			index_[hole] = index_[next];
+			hole = next;
+		}
+	}
+	index_[hole] = 0;
+	for (uint32& entry : index_) {
+		if (entry > uint32(index) + 1)
+			entry--;
 	}
 }
 
@@ -376,15 +500,15 @@ void BMessage::move_field_to_end(field_header& field, int32 skipped_item)
 void BMessage::remove_field(int32 index)
 {
 	field_header removed = fields_[size_t(index)];
+	if (fields_.size() == 1) {
+		MakeEmpty();
+		return;
+	}
+	unindex_field(index);
 	dead_names_ += removed.name_length + 1;
 	dead_items_ += removed.item_count;
 	dead_data_ += field_data_size(removed);
 	fields_.erase(fields_.begin() + index);
-	if (fields_.empty()) {
-		MakeEmpty();
-		return;
-	}
-	rebuild_index(index_.size());
 	compact_if_sparse();
 }
 
@@ -514,8 +638,15 @@ status_t BMessage::AddData(const char* name, type_code type, const void* data, s
 
 	if (found < 0) {
 		size_t length = strlen(name);
-		field_header added = {type, isFixedSize ? 1u : 0u, uint32(names_.size()), uint32(length),
-			uint32(item_offsets_.size()), 0, uint32(data_.size()), 0};
+		field_header added;
+		added.type = type;
+		added.name_length = uint32(length);
+		added.fixed_size = isFixedSize ? 1 : 0;
+		added.name_offset = uint32(names_.size());
+		added.first_item = uint32(item_offsets_.size());
+		added.item_count = 0;
+		added.data_origin = uint32(data_.size());
+		added.data_end = 0;
 		names_.insert(names_.end(), name, name + length + 1);
 		fields_.push_back(added);
 		found = int32(fields_.size() - 1);
@@ -803,18 +934,23 @@ public:
 	explicit flat_file_writer(int fd) : fd_(fd) {}
 	bool u32(uint32 value)
 	{
-		char bytes[4];
-		flat_writer(bytes).u32(value);
-		return put(bytes, 4);
+		if (sizeof(pending_) - pending_size_ < 4 && !flush())
+			return false;
+		unsigned char* out = reinterpret_cast<unsigned char*>(pending_ + pending_size_);
+		out[0] = (unsigned char)value;
+		out[1] = (unsigned char)(value >> 8);
+		out[2] = (unsigned char)(value >> 16);
+		out[3] = (unsigned char)(value >> 24);
+		pending_size_ += 4;
+		return true;
 	}
 	bool put(const char* data, size_t size)
 	{
 		if (size >= sizeof(pending_) / 4)
 			return flush() && write_whole(data, size);
-		if (pending_size_ + size > sizeof(pending_) && !flush())
+		if (sizeof(pending_) - pending_size_ < size && !flush())
 			return false;
-		if (size > 0)
-			memcpy(pending_ + pending_size_, data, size);
+		memcpy(pending_ + pending_size_, data, size);
 		pending_size_ += size;
 		return true;
 	}
@@ -841,7 +977,7 @@ private:
 	}
 
 	int fd_;
-	char pending_[65536];
+	char pending_[1 << 20];
 	size_t pending_size_ = 0;
 };
 
@@ -916,15 +1052,16 @@ status_t BMessage::unflatten_from(const char* data, size_t size, bool whole)
 		return B_NO_MEMORY;
 
 	BMessage parsed;
+	// The hash and number of each field, for the index built once all are read.
+	std::vector<uint64> pairs;
 	try {
-		parsed.fields_.reserve(field_count);
-		parsed.names_.reserve(total_names);
-		parsed.item_offsets_.reserve(total_items);
-		parsed.data_.reserve(total_data);
-		size_t capacity = 16;
-		while (capacity < 2 * size_t(field_count))
-			capacity *= 2;
-		parsed.index_.assign(field_count == 0 ? 0 : capacity, 0);
+		// A little room over what the input holds, for the field or two that a program
+		// adds before it writes the message back.
+		parsed.fields_.reserve(size_t(field_count) + 8);
+		parsed.names_.reserve(total_names + 1024);
+		parsed.item_offsets_.reserve(total_items + 64);
+		parsed.data_.reserve(total_data + 65536);
+		pairs.reserve(field_count);
 	} catch (const std::bad_alloc&) {
 		return B_NO_MEMORY;
 	}
@@ -938,11 +1075,15 @@ status_t BMessage::unflatten_from(const char* data, size_t size, bool whole)
 		in.u32(&name_length);
 		in.bytes(name_length, &name);
 		in.u32(&item_count);
-		if (parsed.find_field(name, name_length) >= 0)
-			return B_BAD_DATA;
-		field_header field = {type, flags & flag_fixed_size, uint32(parsed.names_.size()),
-			name_length, uint32(parsed.item_offsets_.size()), item_count,
-			uint32(parsed.data_.size()), 0};
+		field_header field;
+		field.type = type;
+		field.name_length = name_length;
+		field.fixed_size = flags & flag_fixed_size;
+		field.name_offset = uint32(parsed.names_.size());
+		field.first_item = uint32(parsed.item_offsets_.size());
+		field.item_count = item_count;
+		field.data_origin = uint32(parsed.data_.size());
+		field.data_end = 0;
 		parsed.names_.insert(parsed.names_.end(), name, name + name_length);
 		parsed.names_.push_back('\0');
 		uint32 offset = 0;
@@ -956,8 +1097,14 @@ status_t BMessage::unflatten_from(const char* data, size_t size, bool whole)
 			offset += item_size;
 		}
 		field.data_end = offset;
+		pairs.push_back(uint64(short_hash(name, name_length)) << 32 | parsed.fields_.size());
 		parsed.fields_.push_back(field);
-		parsed.index_field(int32(parsed.fields_.size() - 1));
+	}
+	try {
+		if (!parsed.build_index(pairs))
+			return B_BAD_DATA;
+	} catch (const std::bad_alloc&) {
+		return B_NO_MEMORY;
 	}
 	parsed.what = command;
 	take(parsed);
