@@ -178,8 +178,9 @@ bool list_resources(const char* path)
 		const char* reason = status == B_IO_ERROR ? "it has no resources"
 			: status == B_BAD_DATA                ? "its resources are damaged"
 			: status == B_BAD_TYPE                ? "it is not a program or add-on file"
-												  : status_text(status);
-		fprintf(stderr, "listres: %s: %s\n", path, reason);
+												  : NULL;
+		fprintf(stderr, "listres: %s: %s\n", printable_name(path).c_str(),
+			reason != NULL ? reason : status_words(status).c_str());
 		return false;
 	}
 	int32 count = 0;

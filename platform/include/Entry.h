@@ -46,7 +46,7 @@ public:
 private:
 	std::string path_;
 	status_t status_;
-	// The entry named by path_ was reached through links, which GetRef resolves.
+	// The entry named by path_ is a link that was traversed, which GetRef resolves.
 	bool traversed_;
 	bool node_known_;
 	struct stat node_;

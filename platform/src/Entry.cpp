@@ -161,23 +161,25 @@ status_t BEntry::SetTo(const entry_ref* ref, bool traverse)
 	if (ref->path[0] != '/')
 		return status_ = B_BAD_VALUE;
 
-	// One look at the node: stat() follows links for a traversed entry, lstat() does not.
-	int looked = traverse ? stat(ref->path.c_str(), &node_) : lstat(ref->path.c_str(), &node_);
+	// The entry itself first; a traversed entry that is a link then looks at its target.
+	int looked = lstat(ref->path.c_str(), &node_);
+	if (looked == 0 && traverse && S_ISLNK(node_.st_mode)) {
+		looked = stat(ref->path.c_str(), &node_);
+		// A link whose target is missing cannot be traversed.
+		if (looked != 0)
+			return status_ = status_from_errno(errno);
+		traversed_ = true;
+	}
 	if (looked != 0) {
-		// An entry that does not exist may still be named, as long as its folder exists;
-		// there is nothing to traverse then. A link whose target is missing cannot be
-		// traversed.
+		// An entry that does not exist may still be named, as long as its folder exists.
 		int error = errno;
-		struct stat itself;
-		if (error == ENOENT && parent_is_folder(ref->path) &&
-			lstat(ref->path.c_str(), &itself) != 0 && errno == ENOENT) {
+		if (error == ENOENT && parent_is_folder(ref->path)) {
 			path_ = ref->path;
 			return status_ = B_OK;
 		}
 		return status_ = status_from_errno(error);
 	}
 	path_ = ref->path;
-	traversed_ = traverse;
 	node_known_ = true;
 	return status_ = B_OK;
 }

@@ -1,6 +1,8 @@
 #include <Clipboard.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
@@ -27,6 +29,11 @@ program_result run(const std::vector<std::string>& args, const std::string& inpu
 	std::vector<std::string> located = args;
 	located[0] = program_path(args[0]);
 	return run_program(located, input);
+}
+
+int count_lines(const std::string& text)
+{
+	return int(std::count(text.begin(), text.end(), '\n'));
 }
 
 // Runs a program of the build in the folder given.
@@ -457,24 +464,33 @@ TEST_F(EndToEndTest, AParentThroughALinkIsTheKernelsAndTheAddOnsWriteAndClearThe
 TEST_F(EndToEndTest, AddattrParsesNumbersAsItsHelpSaysAndRefusesWhatItCannotWrite)
 {
 	std::string folder = scratch.make_folder("numbers");
-	const std::pair<std::string, int32> numbers[] = {
-		{"010", 10}, {"-5", -5}, {"0x80000000", int32(0x80000000u)}, {"0xFFFFFFFF", -1}};
+	const std::pair<std::string, int32> numbers[] = {{"010", 10}, {"-5", -5},
+		{"0x80000000", int32(0x80000000u)}, {"0xFFFFFFFF", -1}, {"-2147483648", INT32_MIN}};
 	for (const auto& [text, value] : numbers) {
 		ASSERT_EQ(run({"addattr", "-t", "int32", "n", text, folder}).status, 0) << text;
 		EXPECT_EQ(get_raw_attribute(folder, "n").bytes, int32_bytes(value)) << text;
 	}
 	put_raw_attribute(folder, "kept", B_RAW_TYPE, "real value");
-	const std::vector<std::vector<std::string>> refused = {
-		{"addattr", "-t", "raw", "kept", "@" + scratch.path(), folder},
-		{"addattr", "-t", "int32", "kept", "0x", folder},
-		{"addattr", "-t", "int32", "kept", " 5", folder},
-		{"addattr", "kept/" + std::string(240, 'n'), "v", folder},
-		{"addattr", std::string(250, 'n'), "v", folder},
+	// A name that fits in 255 bytes only before its "/" and "%" are escaped.
+	std::string escaped_too_long = "kept/" + std::string(240, 'n');
+	ASSERT_LT(escaped_too_long.size(), 255u);
+	const std::pair<std::vector<std::string>, std::string> refused[] = {
+		{{"addattr", "-t", "raw", "kept", "@" + scratch.path(), folder}, "not a plain file"},
+		{{"addattr", "-t", "int32", "kept", "0x", folder}, "not a 32-bit whole number"},
+		{{"addattr", "-t", "int32", "kept", " 5", folder}, "not a 32-bit whole number"},
+		{{"addattr", "-t", "int32", "kept", "-2147483649", folder}, "not a 32-bit whole number"},
+		{{"addattr", "-t", "raw", "kept", "-1", folder}, "is not hexadecimal"},
+		{{"addattr", "-t", "raw", "kept", "+f", folder}, "is not hexadecimal"},
+		{{"addattr", "-t", "raw", "kept", " f", folder}, "is not hexadecimal"},
+		{{"addattr", escaped_too_long, "v", folder}, "an attribute name has 1 to"},
+		{{"addattr", std::string(250, 'n'), "v", folder}, "an attribute name has 1 to"},
 	};
-	for (const std::vector<std::string>& args : refused) {
+	for (const auto& [args, reason] : refused) {
 		program_result result = run(args);
 		EXPECT_EQ(result.status, 2) << args[args.size() - 2];
-		EXPECT_FALSE(result.err.empty());
+		EXPECT_NE(result.err.find(reason), std::string::npos) << result.err;
+		EXPECT_NE(result.err.find("nothing written"), std::string::npos) << result.err;
+		EXPECT_EQ(count_lines(result.err), 1) << result.err;
 	}
 	EXPECT_EQ(get_raw_attribute(folder, "kept").bytes, "real value");
 	EXPECT_EQ(raw_xattr_names(folder).size(), 2u);
@@ -530,6 +546,8 @@ TEST_F(EndToEndTest, TheToolsParseOptionsTheUsualWay)
 	// Options end at the first operand.
 	ASSERT_EQ(run({"be-clipboard", "--", "set-text", "-n"}).status, 0);
 	EXPECT_EQ(clipboard_text(), "-n");
+	ASSERT_EQ(run({"be-clipboard", "set-text", "-n"}).status, 0);
+	EXPECT_EQ(clipboard_text(), "-n") << "the text -n was taken for an option";
 	ASSERT_EQ(run({"be-clipboard", "set-text", "-x"}).status, 0);
 	EXPECT_EQ(clipboard_text(), "-x");
 	std::string dash_folder = scratch.make_folder("options/-x");

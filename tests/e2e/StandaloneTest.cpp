@@ -433,7 +433,22 @@ TEST(Resources, FilesWithoutOrWithDamagedResourcesAreReportedClearly)
 		EXPECT_EQ(status, 1) << item.what;
 		EXPECT_EQ(listed, "listres: " + path + ": its resources are damaged\n") << item.what;
 	}
+	// A resource file with bytes after its last resource is damaged too.
+	std::string rsrc = scratch.path() + "/tail.rsrc";
+	ASSERT_EQ(run_program({program("host-rc"), "-o", rsrc, definition_of("KeswoldCut")}).status, 0);
+	std::string tailed = scratch.make_file("tailed.rsrc", read_file(rsrc) + "x");
 	int status;
+	EXPECT_EQ(run_listres(tailed, &status), "listres: " + tailed + ": its resources are damaged\n");
+	EXPECT_EQ(status, 1);
+	// listres goes on past a file it cannot list, and ends with 1.
+	program_result several =
+		run_program({program("listres"), rsrc, scratch.path() + "/missing", module("KeswoldCut")});
+	EXPECT_EQ(several.status, 1);
+	EXPECT_EQ(several.err, "listres: " + scratch.path() + "/missing: No such file or directory\n");
+	EXPECT_EQ(several.out.rfind(rsrc + ": 7 resources\n", 0), 0u) << several.out;
+	EXPECT_NE(several.out.find(module("KeswoldCut") + ": 7 resources\n"), std::string::npos)
+		<< several.out;
+
 	std::string plain = scratch.make_file("text", "not a program");
 	EXPECT_EQ(run_listres(plain, &status),
 		"listres: " + plain + ": it is not a program or add-on file\n");

@@ -6,6 +6,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -411,6 +412,58 @@ TEST_F(ClipboardTest, ACommitOfAStoreLargerThanAReaderTakesIsRefused)
 	EXPECT_EQ(be_clipboard->Commit(), B_DEVICE_FULL);
 	be_clipboard->Unlock();
 	EXPECT_EQ(file_contents(clipboard.store_path()), before);
+	EXPECT_EQ(
+		folder_names(clipboard.path()), (std::vector<std::string>{"system.clip", "system.lock"}));
+}
+
+// Running out of memory while reading is no damage: the store is read in a child whose
+// address space is capped just above what reading the store's bytes takes, so that making
+// the message of them fails. It gives no data and says memory ran out, and the store stays
+// where it is, nothing set aside. The sanitizers reserve far more address space than any
+// such cap, so the run is skipped under them.
+TEST_F(ClipboardTest, RunningOutOfMemoryWhileReadingASoundStoreIsNotDamage)
+{
+#if defined(__SANITIZE_ADDRESS__)
+	GTEST_SKIP() << "AddressSanitizer reserves more address space than the cap allows";
+#endif
+	const size_t value_size = 64 << 20;
+	{
+		std::vector<char> value(value_size, 'v');
+		ASSERT_TRUE(be_clipboard->Lock());
+		be_clipboard->Data()->AddData(
+			"other/large", B_RAW_TYPE, value.data(), ssize_t(value.size()));
+		ASSERT_EQ(be_clipboard->Commit(), B_OK);
+		be_clipboard->Unlock();
+	}
+	struct stat before;
+	ASSERT_EQ(stat(clipboard.store_path().c_str(), &before), 0);
+	int result = run_in_child([&] {
+		std::ifstream statm("/proc/self/statm");
+		size_t pages = 0;
+		statm >> pages;
+		rlim_t cap = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + value_size + (16 << 20);
+		struct rlimit limit = {cap, cap};
+		if (setrlimit(RLIMIT_AS, &limit) != 0)
+			return 3;
+		bool no_data = false;
+		std::string warning = capture_stderr([&] {
+			if (be_clipboard->Lock()) {
+				no_data = be_clipboard->Data() == NULL;
+				be_clipboard->Unlock();
+			}
+		});
+		if (!no_data)
+			return 1;
+		return warning.find("not enough memory") != std::string::npos ||
+				warning.find("Cannot allocate memory") != std::string::npos
+			? 0
+			: 2;
+	});
+	EXPECT_EQ(result, 0) << "1: data was given; 2: no word of memory; 3: no cap";
+	struct stat after;
+	ASSERT_EQ(stat(clipboard.store_path().c_str(), &after), 0);
+	EXPECT_EQ(after.st_ino, before.st_ino);
+	EXPECT_EQ(after.st_size, before.st_size);
 	EXPECT_EQ(
 		folder_names(clipboard.path()), (std::vector<std::string>{"system.clip", "system.lock"}));
 }

@@ -541,6 +541,8 @@ TEST(Message, PrintToStreamEscapesNamesThatHoldControlCharacters)
 	message.AddInt32("title\x1b]0;owned\x07", 2);
 	message.AddInt32("two\nlines", 3);
 	message.AddInt32("plain", 4);
+	message.AddInt32("a\"b", 5);
+	message.AddInt32("back\\slash", 6);
 	std::string out = test_support::capture_stdout([&] { message.PrintToStream(); });
 	EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
 	EXPECT_EQ(out.find('\x07'), std::string::npos) << out;
@@ -548,6 +550,9 @@ TEST(Message, PrintToStreamEscapesNamesThatHoldControlCharacters)
 	EXPECT_NE(out.find("\"title\\x1b]0;owned\\x07\""), std::string::npos) << out;
 	EXPECT_NE(out.find("\"two\\x0alines\""), std::string::npos) << out;
 	EXPECT_NE(out.find("  plain ('LONG', 1 item): 4"), std::string::npos) << out;
+	// A quote or a backslash in a name is escaped too, so that no name reads as another.
+	EXPECT_NE(out.find("  \"a\\\"b\" ('LONG', 1 item): 5"), std::string::npos) << out;
+	EXPECT_NE(out.find("  \"back\\\\slash\" ('LONG', 1 item): 6"), std::string::npos) << out;
 }
 
 TEST(Message, PrintToStreamListsEveryFieldWithItsTypeCountAndValue)
