@@ -497,10 +497,11 @@ int main(int argc, char** argv)
 			die("cannot commit the benchmark's clipboard");
 		be_clipboard->Unlock();
 		row copy{scenario, size_text};
-		measure({{{host, "KeswoldCopy", source}, work_dir + "/copy.out", &copy.ours},
-					{{floor, "copy", clipboard + "/system.clip"}, work_dir + "/floor.out",
-						&copy.floor}},
-			[] {});
+		measure(
+			{{{host, "KeswoldCopy", source}, work_dir + "/copy.out", &copy.ours},
+				{{floor, "copy", clipboard + "/system.clip"}, work_dir + "/floor.out",
+					&copy.floor}},
+			[] {}, runs > 1 ? small_tree_runs : runs);
 		rows.push_back(copy);
 	};
 

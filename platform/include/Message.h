@@ -4,6 +4,8 @@
 #include <Rect.h>
 #include <SupportDefs.h>
 #include <TypeConstants.h>
+#include <memory>
+#include <utility>
 #include <vector>
 
 struct entry_ref;
@@ -72,6 +74,24 @@ public:
 	status_t Unflatten(const char* flatBuffer);
 
 private:
+	// Gives bytes that are not cleared when a buffer grows, so that a load that fills every
+	// byte it makes room for pays for each byte once.
+	template <typename T> struct uncleared_allocator : std::allocator<T>
+	{
+		template <typename U> struct rebind
+		{
+			typedef uncleared_allocator<U> other;
+		};
+		uncleared_allocator() = default;
+		template <typename U> uncleared_allocator(const uncleared_allocator<U>&) {}
+		template <typename U> void construct(U* at) { ::new (static_cast<void*>(at)) U; }
+		template <typename U, typename... Args> void construct(U* at, Args&&... args)
+		{
+			::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+		}
+	};
+	typedef std::vector<char, uncleared_allocator<char>> byte_buffer;
+
 	// A message is held as the platform's is: the fields' headers in one array, in the order
 	// they were added, and the bytes of all items in one buffer. The items of a field lie
 	// one after another, each found by its offset from the field's origin; one ends where the
@@ -126,7 +146,7 @@ private:
 	std::vector<field_header> fields_;
 	std::vector<char> names_;
 	std::vector<uint32> item_offsets_;
-	std::vector<char> data_;
+	byte_buffer data_;
 	// Field numbers + 1 by the hash of their names, 0 for a free slot.
 	std::vector<uint32> index_;
 	// Bytes and items that removals and moves left behind, dropped once they are most.

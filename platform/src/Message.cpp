@@ -211,9 +211,9 @@ uint64 name_hash(const char* name, size_t length)
 	const unsigned char* in = reinterpret_cast<const unsigned char*>(name);
 	size_t whole = length - length % 8;
 	for (size_t i = 0; i < whole; i += 8) {
-		uint64 m = 0;
-		for (int b = 0; b < 8; b++)
-			m |= uint64(in[i + size_t(b)]) << (8 * b);
+		// Blocks are read little-endian, as the host is.
+		uint64 m;
+		memcpy(&m, in + i, sizeof(m));
 		v3 ^= m;
 		sip_round(v0, v1, v2, v3);
 		v0 ^= m;
@@ -524,7 +524,8 @@ void BMessage::compact_if_sparse()
 // Copies every live name, offset and byte into buffers of their own, in field order.
 void BMessage::compact()
 {
-	std::vector<char> names, data;
+	std::vector<char> names;
+	byte_buffer data;
 	std::vector<uint32> offsets;
 	names.reserve(names_.size() - dead_names_);
 	offsets.reserve(item_offsets_.size() - dead_items_);
@@ -977,7 +978,7 @@ private:
 	}
 
 	int fd_;
-	char pending_[1 << 20];
+	char pending_[1 << 18];
 	size_t pending_size_ = 0;
 };
 
@@ -1061,12 +1062,14 @@ status_t BMessage::unflatten_from(const char* data, size_t size, bool whole)
 		parsed.names_.reserve(total_names + 1024);
 		parsed.item_offsets_.reserve(total_items + 64);
 		parsed.data_.reserve(total_data + 65536);
+		parsed.data_.resize(total_data);
 		pairs.reserve(field_count);
 	} catch (const std::bad_alloc&) {
 		return B_NO_MEMORY;
 	}
 	// What the first pass checked is read again without checks.
 	in = fields_start;
+	size_t data_used = 0;
 	for (uint32 i = 0; i < field_count; i++) {
 		uint32 type = 0, flags = 0, name_length = 0, item_count = 0;
 		const char* name = NULL;
@@ -1082,7 +1085,7 @@ status_t BMessage::unflatten_from(const char* data, size_t size, bool whole)
 		field.name_offset = uint32(parsed.names_.size());
 		field.first_item = uint32(parsed.item_offsets_.size());
 		field.item_count = item_count;
-		field.data_origin = uint32(parsed.data_.size());
+		field.data_origin = uint32(data_used);
 		field.data_end = 0;
 		parsed.names_.insert(parsed.names_.end(), name, name + name_length);
 		parsed.names_.push_back('\0');
@@ -1093,10 +1096,12 @@ status_t BMessage::unflatten_from(const char* data, size_t size, bool whole)
 			in.u32(&item_size);
 			in.bytes(item_size, &bytes);
 			parsed.item_offsets_.push_back(offset);
-			parsed.data_.insert(parsed.data_.end(), bytes, bytes + item_size);
+			if (item_size > 0)
+				memcpy(parsed.data_.data() + field.data_origin + offset, bytes, item_size);
 			offset += item_size;
 		}
 		field.data_end = offset;
+		data_used += offset;
 		pairs.push_back(uint64(short_hash(name, name_length)) << 32 | parsed.fields_.size());
 		parsed.fields_.push_back(field);
 	}
