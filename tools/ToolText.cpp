@@ -157,3 +157,21 @@ int report_option_error(const char* tool, int chosen, char** argv)
 		return usage_error(tool, "%s needs a value", printable_name(option).c_str());
 	return usage_error(tool, "unknown option %s", printable_name(option).c_str());
 }
+
+int parse_help_option(const char* tool, int argc, char** argv, void (*print_usage)(FILE* out))
+{
+	const option options[] = {
+		{"help", no_argument, NULL, 'h'},
+		{NULL, 0, NULL, 0},
+	};
+	// Options end at the first operand, so that one such as -n is taken as it stands.
+	opterr = 0;
+	int chosen = getopt_long(argc, argv, "+:h", options, NULL);
+	if (chosen == -1)
+		return -1;
+	if (chosen == 'h') {
+		print_usage(stdout);
+		return finish_output(tool, 0);
+	}
+	return report_option_error(tool, chosen, argv);
+}

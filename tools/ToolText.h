@@ -3,6 +3,8 @@
 
 #include <SupportDefs.h>
 
+#include <cstdio>
+
 #include <string>
 
 #include "HostText.h"
@@ -26,6 +28,11 @@ __attribute__((format(printf, 2, 3))) int usage_error(const char* tool, const ch
 // and '?' for an unknown one. Long options that take a value must have values above 255,
 // apart from the short ones. Gives the exit status of a usage error.
 int report_option_error(const char* tool, int chosen, char** argv);
+
+// For a tool whose only option is --help: parses argv up to the first operand, which is then
+// argv[optind]. Gives -1 to go on, or the exit status to end with: 0 once the usage is
+// printed for --help, 2 for any other option.
+int parse_help_option(const char* tool, int argc, char** argv, void (*print_usage)(FILE* out));
 
 // The exit status of a tool that would end with status: the same, once all its output has
 // reached standard output; 1, with one message, when that output could not be written.

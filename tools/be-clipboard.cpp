@@ -61,20 +61,9 @@ template <typename Change> int with_clipboard(bool commit, Change change)
 
 int main(int argc, char** argv)
 {
-	const option options[] = {
-		{"help", no_argument, NULL, 'h'},
-		{NULL, 0, NULL, 0},
-	};
-	// Options end at the command, so that a TEXT such as -n is taken as it stands.
-	opterr = 0;
-	int chosen;
-	while ((chosen = getopt_long(argc, argv, "+:h", options, NULL)) != -1) {
-		if (chosen == 'h') {
-			print_usage(stdout);
-			return finish_output("be-clipboard", 0);
-		}
-		return report_option_error("be-clipboard", chosen, argv);
-	}
+	int parsed = parse_help_option("be-clipboard", argc, argv, print_usage);
+	if (parsed >= 0)
+		return parsed;
 	char** operands = argv + optind;
 	int operand_count = argc - optind;
 	std::string command = operand_count > 0 ? operands[0] : "";

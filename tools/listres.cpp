@@ -221,19 +221,9 @@ bool list_resources(const char* path)
 
 int main(int argc, char** argv)
 {
-	const option options[] = {
-		{"help", no_argument, NULL, 'h'},
-		{NULL, 0, NULL, 0},
-	};
-	opterr = 0;
-	int chosen;
-	while ((chosen = getopt_long(argc, argv, "+:h", options, NULL)) != -1) {
-		if (chosen == 'h') {
-			print_usage(stdout);
-			return finish_output("listres", 0);
-		}
-		return report_option_error("listres", chosen, argv);
-	}
+	int parsed = parse_help_option("listres", argc, argv, print_usage);
+	if (parsed >= 0)
+		return parsed;
 	if (optind >= argc)
 		return usage_error("listres", "no FILE given");
 	bool all_listed = true;

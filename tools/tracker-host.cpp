@@ -157,7 +157,7 @@ bool add_entries_from(const std::string& source, bool nul_separated, BMessage* m
 	bool ended = false;
 	while (!ended) {
 		errno = 0;
-		int c = getc(in);
+		int c = getc_unlocked(in);
 		if (c == EOF) {
 			if (ferror(in)) {
 				fprintf(stderr, "tracker-host: cannot read %s: %s\n", shown,
