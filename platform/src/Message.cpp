@@ -485,8 +485,12 @@ void BMessage::move_field_to_end(field_header& field, int32 skipped_item)
 		uint32 end = i + 1 < count ? item_offsets_[field.first_item + i + 1] : field.data_end;
 		item_offsets_.push_back(new_end);
 		size_t from = size_t(field.data_origin) + begin;
-		data_.insert(data_.end(), data_.begin() + ptrdiff_t(from),
-			data_.begin() + ptrdiff_t(from + (end - begin)));
+		// A range insert may not take its bytes from the vector itself; the room is made
+		// first, within what was reserved, and the bytes copied into it.
+		size_t at = data_.size();
+		data_.resize(at + (end - begin));
+		if (end > begin)
+			memcpy(data_.data() + at, data_.data() + from, end - begin);
 		new_end += end - begin;
 	}
 	dead_items_ += count;
