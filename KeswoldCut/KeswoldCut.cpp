@@ -1,3 +1,5 @@
+#include <add-ons/tracker/TrackerAddOn.h>
+
 #include <Entry.h>
 #include <Message.h>
 #include <Node.h>
@@ -6,9 +8,7 @@
 
 #include "CapturePublish.h"
 
-extern "C" _EXPORT void process_refs(entry_ref dir_ref, BMessage* msg, void* reserved);
-
-void process_refs(entry_ref dir_ref, BMessage* msg, void* /*reserved*/)
+_EXPORT void process_refs(entry_ref dir_ref, BMessage* msg, void* /*reserved*/)
 {
 	printf("\nKeswoldCut -- process_refs()\n");
 

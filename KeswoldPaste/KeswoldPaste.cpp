@@ -1,3 +1,5 @@
+#include <add-ons/tracker/TrackerAddOn.h>
+
 #include <Clipboard.h>
 #include <Entry.h>
 #include <Message.h>
@@ -9,9 +11,7 @@
 #include "ErrorCheck.h"
 #include "ViewAttributes.h"
 
-extern "C" _EXPORT void process_refs(entry_ref dir_ref, BMessage* msg, void* reserved);
-
-void process_refs(entry_ref /*dir_ref*/, BMessage* msg, void* /*reserved*/)
+_EXPORT void process_refs(entry_ref /*dir_ref*/, BMessage* msg, void* /*reserved*/)
 {
 	printf("\nKeswoldPaste -- process_refs()\n");
 

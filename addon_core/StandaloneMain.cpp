@@ -7,7 +7,7 @@
 
 // Started as a program, a deliverable does none of its add-on work: it shows who it is and
 // quits. Arguments and dropped files are ignored.
-int main(int /*argc*/, char** /*argv*/)
+_EXPORT int main(int /*argc*/, char** /*argv*/)
 {
 	printf("%s", this_application.banner);
 

@@ -10,8 +10,26 @@
 
 namespace {
 
-const uint32 access_modes = O_RDONLY | O_WRONLY | O_RDWR;
-const uint32 known_modes = access_modes | O_CREAT | O_EXCL | O_TRUNC | O_APPEND;
+const uint32 access_modes = B_READ_ONLY | B_WRITE_ONLY | B_READ_WRITE;
+const uint32 known_modes =
+	access_modes | B_FAIL_IF_EXISTS | B_CREATE_FILE | B_ERASE_FILE | B_OPEN_AT_END;
+
+// The host's open flags for a BFile open mode.
+int host_open_flags(uint32 openMode)
+{
+	static_assert(B_READ_ONLY == O_RDONLY && B_WRITE_ONLY == O_WRONLY && B_READ_WRITE == O_RDWR,
+		"the access modes are the host's");
+	int flags = int(openMode & access_modes);
+	if ((openMode & B_FAIL_IF_EXISTS) != 0)
+		flags |= O_EXCL;
+	if ((openMode & B_CREATE_FILE) != 0)
+		flags |= O_CREAT;
+	if ((openMode & B_ERASE_FILE) != 0)
+		flags |= O_TRUNC;
+	if ((openMode & B_OPEN_AT_END) != 0)
+		flags |= O_APPEND;
+	return flags;
+}
 
 } // namespace
 
@@ -34,7 +52,7 @@ status_t BFile::SetTo(const entry_ref* ref, uint32 openMode)
 	Unset();
 	if (ref == NULL || ref->path.empty() || (openMode & ~known_modes) != 0)
 		return status_ = B_BAD_VALUE;
-	int fd = open(ref->path.c_str(), int(openMode) | O_NOCTTY | O_CLOEXEC, 0666);
+	int fd = open(ref->path.c_str(), host_open_flags(openMode) | O_NOCTTY | O_CLOEXEC, 0666);
 	if (fd < 0)
 		return status_ = status_from_errno(errno);
 	struct stat st;
@@ -65,12 +83,12 @@ status_t BFile::SetTo(const char* path, uint32 openMode)
 
 bool BFile::IsReadable() const
 {
-	return status_ == B_OK && (mode_ & access_modes) != O_WRONLY;
+	return status_ == B_OK && (mode_ & access_modes) != B_WRITE_ONLY;
 }
 
 bool BFile::IsWritable() const
 {
-	return status_ == B_OK && (mode_ & access_modes) != O_RDONLY;
+	return status_ == B_OK && (mode_ & access_modes) != B_READ_ONLY;
 }
 
 ssize_t BFile::ReadAt(off_t location, void* buffer, size_t size)
