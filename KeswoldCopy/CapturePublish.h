@@ -1,3 +1,8 @@
+/*
+ * Copyright 2026 Tavernock
+ * Distributed under the terms of the MIT License.
+ */
+
 #ifndef CAPTURE_PUBLISH_H
 #define CAPTURE_PUBLISH_H
 

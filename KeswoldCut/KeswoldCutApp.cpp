@@ -1,3 +1,8 @@
+/*
+ * Copyright 2026 Tavernock
+ * Distributed under the terms of the MIT License.
+ */
+
 // Who KeswoldCut is when it is started as a program. Its application resources are declared in
 // KeswoldCut.rdef, whose signature is the one given here.
 

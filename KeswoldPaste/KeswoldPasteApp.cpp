@@ -1,3 +1,8 @@
+/*
+ * Copyright 2026 Tavernock
+ * Distributed under the terms of the MIT License.
+ */
+
 // Who KeswoldPaste is when it is started as a program. Its application resources are declared in
 // KeswoldPaste.rdef, whose signature is the one given here.
 

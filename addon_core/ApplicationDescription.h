@@ -1,3 +1,8 @@
+/*
+ * Copyright 2026 Tavernock
+ * Distributed under the terms of the MIT License.
+ */
+
 #ifndef APPLICATION_DESCRIPTION_H
 #define APPLICATION_DESCRIPTION_H
 

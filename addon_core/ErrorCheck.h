@@ -1,3 +1,8 @@
+/*
+ * Copyright 2026 Tavernock
+ * Distributed under the terms of the MIT License.
+ */
+
 #ifndef ERROR_CHECK_H
 #define ERROR_CHECK_H
 

@@ -1,3 +1,8 @@
+/*
+ * Copyright 2026 Tavernock
+ * Distributed under the terms of the MIT License.
+ */
+
 // Times whole processes of the add-ons against the least the job can cost (the floor) and
 // against a usual tool (the peer), on a scratch tree of folders, and prints one table.
 // usage: bench-driver --bin DIR --work DIR [--quick] [--sizes N,N,...]

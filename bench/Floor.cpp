@@ -1,3 +1,8 @@
+/*
+ * Copyright 2026 Tavernock
+ * Distributed under the terms of the MIT License.
+ */
+
 // The least a job can cost: only the system calls it needs, nothing else.
 //   bench-floor paste VALUES LIST   four setxattr by path on each folder of LIST, with the
 //                                   names and stored values of VALUES (one "NAME HEX" a line)

@@ -1,3 +1,6 @@
+# Copyright 2026 Tavernock
+# Distributed under the terms of the MIT License.
+#
 # What the project's scripts share; sourced, never run.
 
 # Refuses the script's arguments unless they are --help (which prints the usage given and

@@ -1,3 +1,8 @@
+/*
+ * Copyright 2026 Tavernock
+ * Distributed under the terms of the MIT License.
+ */
+
 #ifndef TOOLS_TOOL_TEXT_H
 #define TOOLS_TOOL_TEXT_H
 

@@ -1,3 +1,8 @@
+/*
+ * Copyright 2026 Tavernock
+ * Distributed under the terms of the MIT License.
+ */
+
 // Writes one attribute to nodes, so that a folder can be prepared by hand.
 
 #include <Node.h>

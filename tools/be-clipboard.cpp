@@ -1,3 +1,8 @@
+/*
+ * Copyright 2026 Tavernock
+ * Distributed under the terms of the MIT License.
+ */
+
 // Looks at and changes the system clipboard the way any other program does.
 
 #include <Clipboard.h>

@@ -1,3 +1,8 @@
+/*
+ * Copyright 2026 Tavernock
+ * Distributed under the terms of the MIT License.
+ */
+
 // The host's resource compiler: reads resource definition (.rdef) files and writes the host's
 // resource file, which the build attaches to each program and add-on module. It takes the
 // part of the .rdef language that application resources are written in (the built-in types
@@ -608,39 +613,16 @@ private:
 		return true;
 	}
 
-	// A string, or an array of strings as the platform's compiler writes long ones back.
-	bool parse_text(std::string* out)
+	// A version text: one string. An array of strings, typed or not, is refused here as the
+	// platform's compiler refuses it, although its decompiler writes long texts that way.
+	bool parse_text(std::string* out, const char* field_name)
 	{
-		if (current_.kind == token::type_code_token) {
-			if (!advance())
-				return false;
-			if (!is_word("array"))
-				return fail("expected a string, found " + describe_current());
-		}
-		if (current_.kind == token::string) {
-			*out = current_.text;
-			return advance();
-		}
-		if (!is_word("array"))
+		if (current_.kind == token::type_code_token || is_word("array"))
+			return fail(std::string(field_name) +
+				" takes one string; an array is refused here, as the platform's rc refuses it");
+		if (current_.kind != token::string)
 			return fail("expected a string, found " + describe_current());
-		if (!advance() || !expect_symbol("{"))
-			return false;
-		out->clear();
-		bool first = true;
-		while (!is_symbol("}")) {
-			if (!first) {
-				// A comma between strings keeps them apart with a NUL.
-				if (!expect_symbol(","))
-					return false;
-				*out += '\0';
-			}
-			if (current_.kind != token::string)
-				return fail("expected a string, found " + describe_current());
-			*out += current_.text;
-			first = false;
-			if (!advance())
-				return false;
-		}
+		*out = current_.text;
 		return advance();
 	}
 
@@ -691,7 +673,7 @@ private:
 			} else {
 				std::string text;
 				int line = current_.line;
-				if (!parse_text(&text))
+				if (!parse_text(&text, target->name))
 					return false;
 				if (text.size() >= target->text_size) {
 					line_ = line;

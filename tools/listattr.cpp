@@ -1,3 +1,8 @@
+/*
+ * Copyright 2026 Tavernock
+ * Distributed under the terms of the MIT License.
+ */
+
 // Lists the attributes of nodes: type code, size and name, and with -l the value.
 
 #include <Node.h>

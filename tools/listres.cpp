@@ -1,3 +1,8 @@
+/*
+ * Copyright 2026 Tavernock
+ * Distributed under the terms of the MIT License.
+ */
+
 // Lists the application resources of program and add-on files, each value decoded.
 
 #include <AppFileInfo.h>

@@ -1,3 +1,8 @@
+/*
+ * Copyright 2026 Tavernock
+ * Distributed under the terms of the MIT License.
+ */
+
 // Loads a Tracker add-on module and calls its process_refs once, the way the Tracker does
 // when the add-on is picked from a window's add-on menu.
 

@@ -1,3 +1,8 @@
+/*
+ * Copyright 2026 Tavernock
+ * Distributed under the terms of the MIT License.
+ */
+
 #ifndef HOST_ATTRIBUTES_LIMITS_H
 #define HOST_ATTRIBUTES_LIMITS_H
 

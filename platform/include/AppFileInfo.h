@@ -1,3 +1,8 @@
+/*
+ * Copyright 2026 Tavernock
+ * Distributed under the terms of the MIT License.
+ */
+
 #ifndef _APP_FILE_INFO_H
 #define _APP_FILE_INFO_H
 

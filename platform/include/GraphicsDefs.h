@@ -1,3 +1,8 @@
+/*
+ * Copyright 2026 Tavernock
+ * Distributed under the terms of the MIT License.
+ */
+
 #ifndef _GRAPHICS_DEFS_H
 #define _GRAPHICS_DEFS_H
 

@@ -1,3 +1,8 @@
+/*
+ * Copyright 2026 Tavernock
+ * Distributed under the terms of the MIT License.
+ */
+
 #ifndef _DEF_STORAGE_H
 #define _DEF_STORAGE_H
 

@@ -1,3 +1,8 @@
+/*
+ * Copyright 2026 Tavernock
+ * Distributed under the terms of the MIT License.
+ */
+
 #ifndef ADDON_FIXTURE_H
 #define ADDON_FIXTURE_H
 

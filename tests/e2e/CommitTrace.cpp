@@ -1,3 +1,8 @@
+/*
+ * Copyright 2026 Tavernock
+ * Distributed under the terms of the MIT License.
+ */
+
 // Preloaded into a program, writes each fsync and renameat it makes, in order, to the file
 // named by KESWOLD_TRACE: "fsync PATH SIZE" for a file, "fsync PATH/" for a folder,
 // "rename FROM TO" with the names as given.

@@ -1,3 +1,8 @@
+/*
+ * Copyright 2026 Tavernock
+ * Distributed under the terms of the MIT License.
+ */
+
 // Preloaded into a tool, makes every attribute list unreadable, as a failing disk would.
 #include <cerrno>
 #include <sys/types.h>

@@ -1,3 +1,8 @@
+/*
+ * Copyright 2026 Tavernock
+ * Distributed under the terms of the MIT License.
+ */
+
 // Preloaded into tracker-host, plays another program that rewrites a folder's column layout
 // while an add-on reads it, at the worst moment, once:
 //  KESWOLD_RACE=grow    right after the first whole read of "_trk/columns_le" (the add-on's

@@ -1,3 +1,8 @@
+/*
+ * Copyright 2026 Tavernock
+ * Distributed under the terms of the MIT License.
+ */
+
 #include <AppFileInfo.h>
 #include <MimeType.h>
 #include <Resources.h>
@@ -355,6 +360,12 @@ TEST(Resources, TheCompilerRefusesWhatItDoesNotTakeNamingFileAndLine)
 		{"resource vector_icon $\"00\";", ":1: 'vector_icon' is not a type that is supported here"},
 		{"resource app_version { short_info = \"" + std::string(64, 'x') + "\" };",
 			":1: short_info holds 64 bytes; it has room for 63"},
+		{"resource app_version {\n long_info = array { \"a\" \"b\" } };",
+			":2: long_info takes one string; an array is refused here, as the platform's rc "
+			"refuses it"},
+		{"resource app_version { short_info = #'CSTR' array { \"a\" } };",
+			":1: short_info takes one string; an array is refused here, as the platform's rc "
+			"refuses it"},
 		{short_icon, ":1: mini_icon holds 240 bytes, not the 256 of a 16x16 icon"},
 		{"resource(1) \"a\";\nresource(1) \"b\";", ":2: a second resource of type 'CSTR' and id 1"},
 		{"resource app_signature \"unended;", ":1: a string that does not end on its line"},

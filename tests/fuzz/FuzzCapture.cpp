@@ -1,3 +1,8 @@
+/*
+ * Copyright 2026 Tavernock
+ * Distributed under the terms of the MIT License.
+ */
+
 // Stores arbitrary bytes as the six view attributes of a folder, in the host's attribute
 // layout or damaged, and runs the capture on it. Every field it adds must hold exactly what
 // was stored.

@@ -1,3 +1,8 @@
+/*
+ * Copyright 2026 Tavernock
+ * Distributed under the terms of the MIT License.
+ */
+
 // Puts arbitrary bytes where the clipboard keeps its store and locks the clipboard: it must
 // take them, or keep them aside as damaged and read as empty, and never fail otherwise.
 

@@ -1,3 +1,8 @@
+/*
+ * Copyright 2026 Tavernock
+ * Distributed under the terms of the MIT License.
+ */
+
 // Feeds arbitrary bytes to BMessage::Unflatten. What it accepts must flatten back to the very
 // same bytes, and whatever it holds must print and unflatten further without harm.
 

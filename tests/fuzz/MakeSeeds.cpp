@@ -1,3 +1,8 @@
+/*
+ * Copyright 2026 Tavernock
+ * Distributed under the terms of the MIT License.
+ */
+
 // Writes a small seed corpus for the fuzz targets, made with the project's own code:
 // usage: make-fuzz-seeds MESSAGE_DIR STORE_DIR CAPTURE_DIR
 

@@ -1,3 +1,8 @@
+/*
+ * Copyright 2026 Tavernock
+ * Distributed under the terms of the MIT License.
+ */
+
 #include <Entry.h>
 #include <File.h>
 #include <Node.h>
