@@ -12,8 +12,9 @@
 
 // Names one file-system entry, which need not exist, by its folder and its own name, as
 // on the platform. On the host that is an absolute path: the folder as the kernel reaches it
-// (links and ".." followed as the kernel follows them), then the entry's name as it is, so
-// that a selected symbolic link stays the link.
+// (links and ".." followed as the kernel follows them), resolved when the ref is made, then
+// the entry's name as it is, so that a selected symbolic link stays the link. Two refs of one
+// entry are therefore one path, and compare equal without a look at the file system.
 struct entry_ref
 {
 	entry_ref() = default;
@@ -27,8 +28,8 @@ struct entry_ref
 // Fills ref with the entry that path names, relative paths taken from the working folder.
 status_t get_ref_for_path(const char* path, entry_ref* ref);
 
-// An entry of a folder. It keeps what SetTo learnt of the entry's node: GetStat, and so
-// IsDirectory and the other tests, answer from that, and a new SetTo looks again.
+// An entry of a folder. GetStat, and so IsDirectory and the other tests, look at the entry
+// each time they are called.
 class BEntry : public BStatable
 {
 public:
@@ -39,7 +40,7 @@ public:
 
 	status_t InitCheck() const;
 	// With traverse true an entry that is a symbolic link stands for the entry that the link
-	// (and any chain of links) finally points at.
+	// (and a chain of at most 16 links) finally points at.
 	status_t SetTo(const entry_ref* ref, bool traverse = false);
 	status_t SetTo(const char* path, bool traverse = false);
 	void Unset();
@@ -51,10 +52,6 @@ public:
 private:
 	std::string path_;
 	status_t status_;
-	// The entry named by path_ is a link that was traversed, which GetRef resolves.
-	bool traversed_;
-	bool node_known_;
-	struct stat node_;
 };
 
 #endif

@@ -77,6 +77,10 @@ status_t BFile::SetTo(const entry_ref* ref, uint32 openMode)
 
 status_t BFile::SetTo(const char* path, uint32 openMode)
 {
+	if (path != NULL && path[0] == '\0') {
+		Unset();
+		return status_ = B_ENTRY_NOT_FOUND;
+	}
 	entry_ref ref;
 	status_t status = get_ref_for_path(path, &ref);
 	if (status != B_OK) {

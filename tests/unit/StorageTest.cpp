@@ -10,6 +10,7 @@
 #include <StorageDefs.h>
 #include <fs_attr.h>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <map>
 #include <sys/stat.h>
@@ -220,7 +221,7 @@ TEST_F(StorageTest, UnsetAndMissingEntriesGiveThePlatformsStatuses)
 	EXPECT_EQ(node.SetTo(&unset), B_ENTRY_NOT_FOUND);
 	EXPECT_EQ(node.SetTo(""), B_ENTRY_NOT_FOUND);
 	EXPECT_EQ(entry.SetTo(&unset), B_ENTRY_NOT_FOUND);
-	EXPECT_EQ(entry.SetTo(""), B_ENTRY_NOT_FOUND);
+	EXPECT_EQ(entry.SetTo(""), B_BAD_VALUE);
 	entry_ref ref;
 	EXPECT_EQ(get_ref_for_path((folder + "/no-folder/entry").c_str(), &ref), B_ENTRY_NOT_FOUND);
 	EXPECT_EQ(get_ref_for_path("relative-no-folder/entry", &ref), B_ENTRY_NOT_FOUND);
@@ -258,9 +259,9 @@ TEST_F(StorageTest, EntriesTellFoldersFromFilesAndMissingOnes)
 	EXPECT_FALSE(entry.Exists());
 }
 
-// An entry_ref is the folder the kernel reaches and the entry's own name: ".." after a
-// link goes back from the link's target, a trailing "/" or "." names the folder a link
-// points at, and the last component otherwise stays as it is, a link included.
+// An entry_ref is the folder the kernel reaches and the entry's own name: the folder part is
+// resolved (links and ".." as the kernel follows them), a trailing "/" or "." names the
+// folder a link points at, and the last component otherwise stays as it is, a link included.
 TEST_F(StorageTest, EntryRefsNameTheKernelsParentFolderAndTheEntrysOwnName)
 {
 	const std::string root = scratch.path();
@@ -280,7 +281,8 @@ TEST_F(StorageTest, EntryRefsNameTheKernelsParentFolderAndTheEntrysOwnName)
 		{root + "/l/..", root + "/real"},
 		{root + "/real/sub/../c", root + "/real/c"},
 		{root + "//real/./c", root + "/real/c"},
-		{root + "/l/missing", root + "/l/missing"},
+		{root + "/l/missing", root + "/real/sub/missing"},
+		{root + "/l/../l", root + "/real/l"},
 		{"/../..", "/"},
 		{"/", "/"},
 		{root + "/real/.hidden/..x/...", root + "/real/.hidden/..x/..."},
@@ -299,6 +301,128 @@ TEST_F(StorageTest, EntryRefsNameTheKernelsParentFolderAndTheEntrysOwnName)
 	EXPECT_EQ(get_ref_for_path("no-such-relative/x", &ref), B_ENTRY_NOT_FOUND);
 	EXPECT_EQ(get_ref_for_path("", &ref), B_BAD_VALUE);
 	EXPECT_EQ(get_ref_for_path(NULL, &ref), B_BAD_VALUE);
+}
+
+// Refs of one entry are equal however the path to it was spelt, through a linked folder
+// included; refs of two entries are not, a link and what it points at included.
+TEST_F(StorageTest, RefsOfOneEntryAreEqualAndRefsOfTwoAreNot)
+{
+	const std::string root = scratch.path();
+	scratch.make_folder("d");
+	scratch.make_file("d/g");
+	ASSERT_EQ(symlink("d", (root + "/ld").c_str()), 0);
+	ASSERT_EQ(symlink(".", (root + "/d/self").c_str()), 0);
+	const struct
+	{
+		std::string a, b;
+		bool equal;
+	} cases[] = {
+		{root + "/d/g", root + "/ld/g", true},
+		{root + "/d/g", root + "/d/self/g", true},
+		{root + "/d/g", root + "/d/x/../g", true},
+		{root + "/d/g", root + "/d/./g", true},
+		{root + "/d/missing", root + "/ld/missing", true},
+		{root + "/d", root + "/ld", false},
+		{root + "/d", root + "/ld/", true},
+		{root + "/d/g", root + "/d/G", false},
+	};
+	scratch.make_folder("d/x");
+	for (const auto& item : cases) {
+		SCOPED_TRACE(item.a + " and " + item.b);
+		entry_ref a, b;
+		ASSERT_EQ(get_ref_for_path(item.a.c_str(), &a), B_OK);
+		ASSERT_EQ(get_ref_for_path(item.b.c_str(), &b), B_OK);
+		EXPECT_EQ(a == b, item.equal);
+		EXPECT_EQ(a != b, !item.equal);
+	}
+}
+
+// A BEntry looks at the file system at each call, never at what SetTo saw.
+TEST_F(StorageTest, AnEntryAnswersFromTheFileSystemAtEachCall)
+{
+	const std::string path = folder + "/later";
+	BEntry entry(path.c_str());
+	ASSERT_EQ(entry.InitCheck(), B_OK);
+	struct stat st;
+	const struct
+	{
+		const char* now;
+		void (*make)(const std::string&);
+		status_t stat_status;
+		bool exists, file, directory, link;
+	} steps[] = {
+		{"missing at SetTo", [](const std::string&) {}, B_ENTRY_NOT_FOUND, false, false, false,
+			false},
+		{"a file made after SetTo",
+			[](const std::string& p) { ASSERT_EQ(close(creat(p.c_str(), 0644)), 0); }, B_OK,
+			true, true, false, false},
+		{"the file replaced by a folder",
+			[](const std::string& p) {
+				ASSERT_EQ(unlink(p.c_str()), 0);
+				ASSERT_EQ(mkdir(p.c_str(), 0755), 0);
+			},
+			B_OK, true, false, true, false},
+		{"the folder replaced by a link",
+			[](const std::string& p) {
+				ASSERT_EQ(rmdir(p.c_str()), 0);
+				ASSERT_EQ(symlink(".", p.c_str()), 0);
+			},
+			B_OK, true, false, false, true},
+		{"the link removed", [](const std::string& p) { ASSERT_EQ(unlink(p.c_str()), 0); },
+			B_ENTRY_NOT_FOUND, false, false, false, false},
+	};
+	for (const auto& step : steps) {
+		SCOPED_TRACE(step.now);
+		step.make(path);
+		EXPECT_EQ(entry.GetStat(&st), step.stat_status);
+		EXPECT_EQ(entry.Exists(), step.exists);
+		EXPECT_EQ(entry.IsFile(), step.file);
+		EXPECT_EQ(entry.IsDirectory(), step.directory);
+		EXPECT_EQ(entry.IsSymLink(), step.link);
+	}
+}
+
+// What the platform's kits give for paths that cannot name an entry.
+TEST_F(StorageTest, PathsThatNameNoEntryGiveThePlatformsStatuses)
+{
+	const std::string root = scratch.path();
+	scratch.make_file("f");
+	ASSERT_EQ(symlink("f", (root + "/lf").c_str()), 0);
+	// A chain of links: link0 -> link1 -> ... -> linkN -> folder.
+	for (int i = 0; i <= 17; i++) {
+		std::string next = i == 17 ? "folder" : "link" + std::to_string(i + 1);
+		ASSERT_EQ(symlink(next.c_str(), (root + "/link" + std::to_string(i)).c_str()), 0);
+	}
+	const std::string long_name(256, 'n');
+	const struct
+	{
+		const char* what;
+		std::string path;
+		bool traverse;
+		status_t status;
+	} cases[] = {
+		{"a file used as a folder", root + "/f/x", false, B_NOT_A_DIRECTORY},
+		{"a link to a file used as a folder", root + "/lf/x", false, B_NOT_A_DIRECTORY},
+		{"a name of 256 bytes", root + "/" + long_name, false, B_NAME_TOO_LONG},
+		{"a name of 255 bytes", root + "/" + long_name.substr(1), false, B_OK},
+		{"a chain of 17 links traversed", root + "/link1", true, B_LINK_LIMIT},
+		{"a chain of 16 links traversed", root + "/link2", true, B_OK},
+		{"a chain of 17 links not traversed", root + "/link1", false, B_OK},
+		{"an empty path", "", false, B_BAD_VALUE},
+	};
+	for (const auto& item : cases) {
+		SCOPED_TRACE(item.what);
+		BEntry entry;
+		EXPECT_EQ(entry.SetTo(item.path.c_str(), item.traverse), item.status);
+		if (item.status != B_OK)
+			continue;
+		EXPECT_EQ(entry.IsDirectory(), item.traverse);
+	}
+	entry_ref ref;
+	EXPECT_EQ(get_ref_for_path((root + "/" + long_name).c_str(), &ref), B_NAME_TOO_LONG);
+	EXPECT_EQ(get_ref_for_path((root + "/f/x").c_str(), &ref), B_NOT_A_DIRECTORY);
+	BFile file("", B_READ_ONLY);
+	EXPECT_EQ(file.InitCheck(), B_ENTRY_NOT_FOUND);
 }
 
 } // namespace
