@@ -54,8 +54,8 @@ public:
 	status_t GetNextAttrName(char* buffer);
 	status_t RewindAttrs();
 
-	// A new descriptor of the open node, which the caller closes; a negative status when the
-	// node is not open.
+	// A new descriptor of the open node, which the caller closes; -1 when the node is not
+	// open, a negative status when no descriptor can be made.
 	int Dup();
 
 private:

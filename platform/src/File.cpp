@@ -103,7 +103,7 @@ bool BFile::IsWritable() const
 ssize_t BFile::ReadAt(off_t location, void* buffer, size_t size)
 {
 	if (status_ != B_OK)
-		return B_FILE_ERROR;
+		return status_;
 	if (location < 0 || (buffer == NULL && size > 0))
 		return B_BAD_VALUE;
 	ssize_t done;
@@ -116,7 +116,7 @@ ssize_t BFile::ReadAt(off_t location, void* buffer, size_t size)
 ssize_t BFile::WriteAt(off_t location, const void* buffer, size_t size)
 {
 	if (status_ != B_OK)
-		return B_FILE_ERROR;
+		return status_;
 	if (location < 0 || (buffer == NULL && size > 0))
 		return B_BAD_VALUE;
 	ssize_t done;
@@ -129,7 +129,7 @@ ssize_t BFile::WriteAt(off_t location, const void* buffer, size_t size)
 status_t BFile::SetSize(off_t size)
 {
 	if (status_ != B_OK)
-		return B_FILE_ERROR;
+		return status_;
 	if (size < 0)
 		return B_BAD_VALUE;
 	return ftruncate(fd_, size) == 0 ? B_OK : status_from_errno(errno);
@@ -138,7 +138,7 @@ status_t BFile::SetSize(off_t size)
 status_t BFile::GetSize(off_t* size) const
 {
 	if (status_ != B_OK)
-		return B_FILE_ERROR;
+		return status_;
 	struct stat st;
 	if (size == NULL)
 		return B_BAD_VALUE;

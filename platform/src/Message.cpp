@@ -1012,16 +1012,16 @@ status_t BMessage::Unflatten(const char* flatBuffer)
 
 status_t BMessage::unflatten_from(const char* data, size_t size, bool whole)
 {
-	MakeEmpty();
-	what = 0;
+	// Bytes that are no message leave this one as it was; damage after the magic empties it.
 	if (data == NULL)
 		return B_BAD_VALUE;
-
 	flat_reader in(data, size);
 	const char* magic;
 	uint32 version, command, field_count;
 	if (!in.bytes(sizeof(flat_magic), &magic) || memcmp(magic, flat_magic, sizeof(flat_magic)))
 		return B_NOT_A_MESSAGE;
+	MakeEmpty();
+	what = 0;
 	if (!in.u32(&version) || version != flat_version || !in.u32(&command) || !in.u32(&field_count))
 		return B_BAD_DATA;
 	const flat_reader fields_start = in;

@@ -67,10 +67,9 @@ BNode& BNode::operator=(const BNode& node)
 	if (this == &node)
 		return *this;
 	Unset();
-	if (node.status_ != B_OK) {
-		status_ = node.status_;
+	// A copy of a node that is not open is a node that was never set.
+	if (node.status_ != B_OK)
 		return *this;
-	}
 	fd_ = fcntl(node.fd_, F_DUPFD_CLOEXEC, 0);
 	status_ = fd_ >= 0 ? B_OK : status_from_errno(errno);
 	if (status_ == B_OK)
@@ -121,7 +120,7 @@ status_t BNode::SetTo(const entry_ref* ref)
 status_t BNode::SetTo(const BEntry* entry)
 {
 	Unset();
-	if (entry == NULL)
+	if (entry == NULL || entry->InitCheck() != B_OK)
 		return status_ = B_BAD_VALUE;
 	entry_ref ref;
 	status_t status = entry->GetRef(&ref);
@@ -296,7 +295,7 @@ xattr_target BNode::attribute_target() const
 int BNode::Dup()
 {
 	if (status_ != B_OK)
-		return status_;
+		return -1;
 	int fd = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
 	return fd >= 0 ? fd : status_from_errno(errno);
 }

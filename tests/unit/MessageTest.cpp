@@ -350,18 +350,61 @@ TEST(Message, FlattenRoundTripGivesTheSameFieldsAndBytes)
 	EXPECT_EQ(value, -7);
 }
 
-TEST(Message, EveryTruncationOfAFlatMessageIsRejectedAndLeavesItEmpty)
+TEST(Message, EveryTruncationOfAFlatMessageIsRejected)
 {
 	std::vector<char> flat = flatten(sample_message());
 	for (size_t length = 0; length < flat.size(); length++) {
-		BMessage restored;
+		SCOPED_TRACE(length);
+		BMessage restored(0x4f4c445f);
 		restored.AddInt32("old", 1);
-		// Too short to hold the magic is no message at all; the rest is a damaged one.
+		// Too short to hold the magic is no message at all, which leaves the target as it was;
+		// the rest is a damaged one, which empties it.
+		bool no_message = length < 4;
 		EXPECT_EQ(host_message_io::unflatten(restored, flat.data(), length),
-			length < 4 ? B_NOT_A_MESSAGE : B_BAD_DATA)
-			<< length;
-		EXPECT_TRUE(restored.IsEmpty()) << length;
+			no_message ? B_NOT_A_MESSAGE : B_BAD_DATA);
+		EXPECT_EQ(restored.IsEmpty(), !no_message);
+		EXPECT_EQ(restored.what, no_message ? uint32(0x4f4c445f) : 0u);
 	}
+}
+
+// What the platform's kits leave in the target of a failed Unflatten or FindMessage.
+TEST(Message, BytesThatAreNoMessageLeaveTheTargetAsItWas)
+{
+	BMessage holder;
+	holder.AddData("raw", B_MESSAGE_TYPE, "not a message", 13);
+	BMessage inner(0x494e4e52);
+	inner.AddInt32("n", 7);
+	holder.AddMessage("inner", &inner);
+	const char not_a_message[] = "plain text, no message";
+	const struct
+	{
+		const char* what;
+		std::function<status_t(BMessage*)> call;
+		status_t status;
+		bool kept;
+	} cases[] = {
+		{"Unflatten of bytes that are no message",
+			[&](BMessage* target) { return target->Unflatten(not_a_message); }, B_NOT_A_MESSAGE,
+			true},
+		{"FindMessage of an item that is no message",
+			[&](BMessage* target) { return holder.FindMessage("raw", target); },
+			B_NOT_A_MESSAGE, true},
+		{"FindMessage of a missing field",
+			[&](BMessage* target) { return holder.FindMessage("missing", target); },
+			B_NAME_NOT_FOUND, false},
+	};
+	for (const auto& item : cases) {
+		SCOPED_TRACE(item.what);
+		BMessage target(0x54524754);
+		target.AddString("kept", "yes");
+		EXPECT_EQ(item.call(&target), item.status);
+		const char* kept = NULL;
+		EXPECT_EQ(target.FindString("kept", &kept) == B_OK, item.kept);
+		EXPECT_EQ(target.what, item.kept ? uint32(0x54524754) : 0u);
+	}
+	BMessage found;
+	ASSERT_EQ(holder.FindMessage("inner", &found), B_OK);
+	EXPECT_EQ(found.what, uint32(0x494e4e52));
 }
 
 // A flat message with one field: type, flags, name, items.

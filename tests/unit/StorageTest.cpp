@@ -426,3 +426,55 @@ TEST_F(StorageTest, PathsThatNameNoEntryGiveThePlatformsStatuses)
 }
 
 } // namespace
+
+namespace {
+
+// What the platform's kits give for calls on entries, nodes and files that were never set or
+// whose SetTo failed.
+TEST_F(StorageTest, CallsOnUnsetAndFailedObjectsGiveThePlatformsStatuses)
+{
+	const std::string missing_folder = folder + "/no-folder/entry";
+	BEntry unset_entry;
+	BEntry failed_entry(missing_folder.c_str());
+	ASSERT_EQ(failed_entry.InitCheck(), B_ENTRY_NOT_FOUND);
+	for (const BEntry* entry : {&unset_entry, &failed_entry}) {
+		SCOPED_TRACE(entry == &unset_entry ? "unset entry" : "failed entry");
+		entry_ref ref;
+		struct stat st;
+		EXPECT_EQ(entry->GetRef(&ref), B_NO_INIT);
+		EXPECT_EQ(entry->GetStat(&st), B_NO_INIT);
+		BNode node;
+		EXPECT_EQ(node.SetTo(entry), B_BAD_VALUE);
+	}
+
+	BNode unset_node;
+	BNode failed_node(missing_folder.c_str());
+	ASSERT_EQ(failed_node.InitCheck(), B_ENTRY_NOT_FOUND);
+	for (BNode* node : {&unset_node, &failed_node}) {
+		SCOPED_TRACE(node == &unset_node ? "unset node" : "failed node");
+		EXPECT_EQ(node->Dup(), -1);
+		BNode copied(*node);
+		EXPECT_EQ(copied.InitCheck(), B_NO_INIT);
+		BNode assigned(folder.c_str());
+		assigned = *node;
+		EXPECT_EQ(assigned.InitCheck(), B_NO_INIT);
+	}
+
+	BFile unset_file;
+	BFile failed_file(missing_folder.c_str(), B_READ_ONLY);
+	for (BFile* file : {&unset_file, &failed_file}) {
+		SCOPED_TRACE(file == &unset_file ? "unset file" : "failed file");
+		status_t init = file->InitCheck();
+		EXPECT_NE(init, B_OK);
+		char byte;
+		off_t size;
+		EXPECT_EQ(file->ReadAt(0, &byte, 1), init);
+		EXPECT_EQ(file->WriteAt(0, &byte, 1), init);
+		EXPECT_EQ(file->SetSize(0), init);
+		EXPECT_EQ(file->GetSize(&size), init);
+	}
+	EXPECT_EQ(unset_file.InitCheck(), B_NO_INIT);
+	EXPECT_EQ(failed_file.InitCheck(), B_ENTRY_NOT_FOUND);
+}
+
+} // namespace
