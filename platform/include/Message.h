@@ -105,7 +105,7 @@ private:
 	struct field_header
 	{
 		type_code type;
-		uint32 name_length : 8;
+		uint32 name_length : 31;
 		uint32 fixed_size : 1;
 		uint32 name_offset; // in names_
 		uint32 first_item;  // in item_offsets_
@@ -127,6 +127,9 @@ private:
 	item_span item(const field_header& field, uint32 index) const;
 	size_t field_data_size(const field_header& field) const;
 	bool field_is_last(const field_header& field) const;
+	// Whether the buffers can take data_bytes, items and name_bytes more with every offset
+	// within 32 bits, compacting them first where that makes the room.
+	bool has_room(size_t data_bytes, size_t items, size_t name_bytes);
 	void move_field_to_end(field_header& field, int32 skipped_item);
 	void remove_field(int32 index);
 	// False, and nothing indexed, when another field has the name already.

@@ -18,6 +18,9 @@ status_t add_message_status();
 status_t commit_status();
 // The most bytes an attribute write stores, or -1 for no limit.
 ssize_t attribute_write_limit();
+// The most bytes, items or name bytes that a message's buffers hold, for the 32-bit offsets
+// into them.
+size_t message_offset_limit();
 } // namespace host_faults::seam
 #endif
 

@@ -34,7 +34,6 @@ namespace {
 const char flat_magic[4] = {'H', 'M', 'S', 'G'};
 const uint32 flat_version = 1;
 const uint32 flag_fixed_size = 1;
-const size_t max_name_length = 255;
 const int max_print_depth = 4;
 const size_t print_preview_bytes = 16;
 const size_t print_preview_chars = 64;
@@ -94,10 +93,14 @@ private:
 	size_t left_;
 };
 
+// Any name is a name, "" and long ones included, as on the platform.
 bool valid_name(const char* name)
 {
-	return name != NULL && name[0] != '\0' && strlen(name) <= max_name_length;
+	return name != NULL;
 }
+
+// The longest name a field header holds.
+const size_t max_name_length = (size_t(1) << 31) - 1;
 
 bool type_is_fixed_size_of(type_code type, size_t* size)
 {
@@ -163,8 +166,17 @@ void print_indent(int depth)
 
 const char empty_item = 0;
 
-// The most bytes the items of a message hold: offsets into them are 32 bits.
-const size_t max_data_size = std::numeric_limits<uint32>::max();
+// The most bytes the items of a message hold, and the most items and name bytes: offsets
+// into them are 32 bits.
+size_t offset_limit()
+{
+	const size_t limit = std::numeric_limits<uint32>::max();
+#ifdef BE_HOST_FAULT_SEAM
+	if (host_faults::seam::message_offset_limit() != 0)
+		return std::min(limit, host_faults::seam::message_offset_limit());
+#endif
+	return limit;
+}
 
 // SipHash-1-3 of a name, keyed with random bits drawn once per process, so that names that
 // land together in the index cannot be chosen ahead: finding a field stays O(1) whatever
@@ -521,6 +533,21 @@ void BMessage::remove_field(int32 index)
 	compact_if_sparse();
 }
 
+bool BMessage::has_room(size_t data_bytes, size_t items, size_t name_bytes)
+{
+	const size_t limit = offset_limit();
+	auto fits = [&](size_t used, size_t more) { return used <= limit && more <= limit - used; };
+	if (fits(data_.size(), data_bytes) && fits(item_offsets_.size(), items) &&
+		fits(names_.size(), name_bytes))
+		return true;
+	if (!fits(data_.size() - dead_data_, data_bytes) ||
+		!fits(item_offsets_.size() - dead_items_, items) ||
+		!fits(names_.size() - dead_names_, name_bytes))
+		return false;
+	compact();
+	return true;
+}
+
 void BMessage::compact_if_sparse()
 {
 	const size_t small = 4096;
@@ -563,6 +590,8 @@ void BMessage::compact()
 
 status_t BMessage::GetInfo(const char* name, type_code* typeFound, int32* countFound) const
 {
+	if (name == NULL)
+		return B_BAD_VALUE;
 	int32 found = find_field(name);
 	if (found < 0) {
 		if (countFound != NULL)
@@ -579,7 +608,7 @@ status_t BMessage::GetInfo(const char* name, type_code* typeFound, int32* countF
 status_t BMessage::GetInfo(type_code typeRequested, int32 index, char** nameFound,
 	type_code* typeFound, int32* countFound) const
 {
-	if (index < 0)
+	if (index < 0 || size_t(index) >= fields_.size())
 		return B_BAD_INDEX;
 	int32 seen = 0;
 	for (const field_header& candidate : fields_) {
@@ -635,19 +664,24 @@ status_t BMessage::AddData(const char* name, type_code type, const void* data, s
 	int32 found = find_field(name);
 	if (found >= 0) {
 		const field_header& existing = fields_[size_t(found)];
-		if (existing.type != type)
+		if (existing.type != type && type != B_ANY_TYPE)
 			return B_BAD_TYPE;
 		if (existing.fixed_size && item(existing, 0).size != size)
 			return B_BAD_VALUE;
 	}
-	size_t live_data = data_.size() - dead_data_;
-	if (size > max_data_size - live_data)
+	// A field that is not last is moved to the end, its items copied there, before the item
+	// is added after them.
+	size_t length = found < 0 ? strlen(name) : 0;
+	if (length > max_name_length)
 		return B_NO_MEMORY;
-	if (data_.size() + size > max_data_size)
-		compact();
+	bool moves = found >= 0 && !field_is_last(fields_[size_t(found)]);
+	size_t moved_data = moves ? field_data_size(fields_[size_t(found)]) : 0;
+	size_t moved_items = moves ? fields_[size_t(found)].item_count : 0;
+	if (size > std::numeric_limits<uint32>::max() - moved_data ||
+		!has_room(moved_data + size, moved_items + 1, found < 0 ? length + 1 : 0))
+		return B_NO_MEMORY;
 
 	if (found < 0) {
-		size_t length = strlen(name);
 		field_header added;
 		added.type = type;
 		added.name_length = uint32(length);
@@ -715,6 +749,10 @@ status_t BMessage::AddMessage(const char* name, const BMessage* message)
 
 status_t BMessage::RemoveData(const char* name, int32 index)
 {
+	if (index < 0)
+		return B_BAD_INDEX;
+	if (name == NULL)
+		return B_BAD_VALUE;
 	int32 found = find_field(name);
 	if (found < 0)
 		return B_NAME_NOT_FOUND;
@@ -739,6 +777,8 @@ status_t BMessage::RemoveData(const char* name, int32 index)
 		target.data_end -= uint32(last.size);
 		target.item_count--;
 	} else {
+		if (!has_room(field_data_size(target), target.item_count, 0))
+			return B_NO_MEMORY;
 		move_field_to_end(target, index);
 	}
 	compact_if_sparse();
@@ -757,6 +797,8 @@ status_t BMessage::RemoveName(const char* name)
 status_t BMessage::find_item(
 	const char* name, type_code type, int32 index, const char** data, size_t* size) const
 {
+	if (name == NULL)
+		return B_BAD_VALUE;
 	int32 found = find_field(name);
 	if (found < 0)
 		return B_NAME_NOT_FOUND;
@@ -780,7 +822,7 @@ status_t BMessage::FindData(
 status_t BMessage::FindData(
 	const char* name, type_code type, int32 index, const void** data, ssize_t* numBytes) const
 {
-	if (data == NULL || numBytes == NULL)
+	if (data == NULL)
 		return B_BAD_VALUE;
 	const char* bytes;
 	size_t size;
@@ -790,7 +832,8 @@ status_t BMessage::FindData(
 		return status;
 	}
 	*data = bytes;
-	*numBytes = ssize_t(size);
+	if (numBytes != NULL)
+		*numBytes = ssize_t(size);
 	return B_OK;
 }
 
@@ -925,7 +968,7 @@ template <typename Sink> bool BMessage::flatten_to(Sink& out) const
 
 status_t BMessage::Flatten(char* buffer, ssize_t size) const
 {
-	if (buffer == NULL)
+	if (buffer == NULL || size < 0)
 		return B_BAD_VALUE;
 	if (size < FlattenedSize())
 		return B_BUFFER_OVERFLOW;
@@ -1033,7 +1076,7 @@ status_t BMessage::unflatten_from(const char* data, size_t size, bool whole)
 		uint32 type, flags, name_length, item_count;
 		const char* name;
 		if (!in.u32(&type) || !in.u32(&flags) || (flags & ~flag_fixed_size) != 0 ||
-			!in.u32(&name_length) || name_length == 0 || name_length > max_name_length ||
+			!in.u32(&name_length) || name_length > max_name_length ||
 			!in.bytes(name_length, &name) || memchr(name, '\0', name_length) != NULL ||
 			!in.u32(&item_count) || item_count == 0 || item_count > in.left() / 4)
 			return B_BAD_DATA;
@@ -1058,7 +1101,8 @@ status_t BMessage::unflatten_from(const char* data, size_t size, bool whole)
 	}
 	if (whole && in.left() != 0)
 		return B_BAD_DATA;
-	if (total_data > max_data_size)
+	if (total_data > offset_limit() || total_items > offset_limit() ||
+		total_names > offset_limit())
 		return B_NO_MEMORY;
 
 	BMessage parsed;

@@ -15,6 +15,7 @@ struct fault_settings
 	status_t add_message_status = B_OK;
 	status_t commit_status = B_OK;
 	ssize_t attribute_write_limit = -1;
+	size_t message_offset_limit = 0;
 };
 
 fault_settings& settings()
@@ -45,6 +46,10 @@ void limit_attribute_writes(ssize_t max_bytes)
 {
 	settings().attribute_write_limit = max_bytes;
 }
+void limit_message_offsets(size_t limit)
+{
+	settings().message_offset_limit = limit;
+}
 void reset()
 {
 	settings() = fault_settings();
@@ -66,6 +71,10 @@ status_t add_message_status()
 status_t commit_status()
 {
 	return settings().commit_status;
+}
+size_t message_offset_limit()
+{
+	return settings().message_offset_limit;
 }
 ssize_t attribute_write_limit()
 {

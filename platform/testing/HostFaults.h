@@ -22,6 +22,9 @@ void fail_add_message(status_t status);
 void fail_clipboard_commit(status_t status);
 // BNode::WriteAttr() stores at most max_bytes bytes and returns that count (-1: no limit).
 void limit_attribute_writes(ssize_t max_bytes);
+// A message's buffers hold at most limit bytes, items and name bytes each (0: the 32-bit
+// offsets' own limit), so that what happens past that limit is seen without 4 GiB.
+void limit_message_offsets(size_t limit);
 
 // Back to no fault at all.
 void reset();

@@ -6,6 +6,7 @@
 #include <Entry.h>
 #include <Message.h>
 
+#include "HostFaults.h"
 #include "HostMessage.h"
 
 #include <algorithm>
@@ -458,9 +459,7 @@ TEST(Message, DamagedInputIsRejected)
 		{"a huge item count", handmade(1, 1, B_RAW_TYPE, 1, "f", {four}, 0x40000000)},
 		{"no items", handmade(1, 1, B_RAW_TYPE, 1, "f", {}, 0)},
 		{"an item longer than the input", huge_item},
-		{"an empty name", handmade(1, 1, B_RAW_TYPE, 1, "", {four}, 1)},
 		{"a NUL in a name", handmade(1, 1, B_RAW_TYPE, 1, std::string("a\0b", 3), {four}, 1)},
-		{"a name too long", handmade(1, 1, B_RAW_TYPE, 1, std::string(256, 'n'), {four}, 1)},
 		{"unknown flags", handmade(1, 1, B_RAW_TYPE, 6, "f", {four}, 1)},
 		{"a rectangle of the wrong size", handmade(1, 1, B_RECT_TYPE, 1, "f", {four}, 1)},
 		{"fixed-size items of two sizes", handmade(1, 1, B_RAW_TYPE, 1, "f", {four, "ab"}, 2)},
@@ -737,3 +736,146 @@ TEST(Message, ALongSequenceOfChangesKeepsEveryFieldAndItemInOrder)
 	ASSERT_EQ(host_message_io::unflatten(restored, flat.data(), flat.size()), B_OK);
 	expect_matches(restored, model, -1);
 }
+
+namespace {
+
+// Names are names whatever their length, "" included, and survive flattening.
+TEST(Message, AFieldOfAnyNameIsAFieldLikeAnyOther)
+{
+	const std::string names[] = {"", "n", std::string(255, 'n'), std::string(256, 'n'),
+		std::string(100000, 'n')};
+	BMessage message;
+	for (const std::string& name : names)
+		EXPECT_EQ(message.AddInt32(name.c_str(), int32(name.size())), B_OK) << name.size();
+	BMessage restored;
+	std::vector<char> flat = flatten(message);
+	ASSERT_EQ(host_message_io::unflatten(restored, flat.data(), flat.size()), B_OK);
+	for (const std::string& name : names) {
+		SCOPED_TRACE(name.size());
+		int32 value = -1;
+		EXPECT_EQ(restored.FindInt32(name.c_str(), &value), B_OK);
+		EXPECT_EQ(value, int32(name.size()));
+	}
+	EXPECT_EQ(restored.CountNames(B_ANY_TYPE), 5);
+}
+
+// The statuses and outputs of the platform's kits for the message calls at their edges.
+TEST(Message, CallsAtTheirEdgesGiveThePlatformsStatuses)
+{
+	BMessage empty;
+	BMessage message;
+	message.AddInt32("n", 1);
+	message.AddInt32("n", 2);
+	message.AddData("raw", B_RAW_TYPE, "ab", 2);
+	const void* data = NULL;
+	ssize_t size = -1;
+	char* name = NULL;
+	type_code type = 0;
+	int32 count = -1;
+	char buffer[256];
+	const struct
+	{
+		const char* what;
+		std::function<status_t()> call;
+		status_t status;
+	} cases[] = {
+		{"FindData without a size pointer",
+			[&] { return message.FindData("raw", B_RAW_TYPE, &data, NULL); }, B_OK},
+		{"FindData of a NULL name", [&] { return message.FindData(NULL, B_RAW_TYPE, &data, &size); },
+			B_BAD_VALUE},
+		{"FindInt32 of a NULL name", [&] { return message.FindInt32(NULL, &count); }, B_BAD_VALUE},
+		{"GetInfo of a NULL name", [&] { return message.GetInfo(NULL, &type, &count); },
+			B_BAD_VALUE},
+		{"RemoveData of a NULL name", [&] { return message.RemoveData(NULL, 0); }, B_BAD_VALUE},
+		{"RemoveData at -1 of a missing name", [&] { return message.RemoveData("gone", -1); },
+			B_BAD_INDEX},
+		{"GetInfo by type on an empty message",
+			[&] { return empty.GetInfo(B_INT32_TYPE, 0, &name, &type, &count); }, B_BAD_INDEX},
+		{"GetInfo by type past the fields",
+			[&] { return message.GetInfo(B_INT32_TYPE, 2, &name, &type, &count); }, B_BAD_INDEX},
+		{"GetInfo by type of a type no field has",
+			[&] { return message.GetInfo(B_RECT_TYPE, 0, &name, &type, &count); }, B_BAD_TYPE},
+		{"Flatten with a size of -1", [&] { return message.Flatten(buffer, -1); }, B_BAD_VALUE},
+		{"AddData of B_ANY_TYPE onto a field",
+			[&] { return message.AddData("raw", B_ANY_TYPE, "cd", 2); }, B_OK},
+	};
+	for (const auto& item : cases) {
+		SCOPED_TRACE(item.what);
+		EXPECT_EQ(item.call(), item.status);
+	}
+	EXPECT_EQ(message.GetInfo("raw", &type, &count), B_OK);
+	EXPECT_EQ(type, type_code(B_RAW_TYPE));
+	EXPECT_EQ(count, 2) << "B_ANY_TYPE added to the field that is there";
+	ASSERT_EQ(message.FindData("raw", B_RAW_TYPE, 1, &data, &size), B_OK);
+	EXPECT_EQ(std::string(static_cast<const char*>(data), size_t(size)), "cd");
+}
+
+} // namespace
+
+namespace {
+
+// Every offset into a message's buffers is 32 bits: a change that would put one past that is
+// refused with B_NO_MEMORY and leaves the message as it was. The test build lowers the limit
+// to a few hundred bytes, so that no test needs 4 GiB.
+TEST(Message, AChangePastWhatItsOffsetsHoldIsRefusedAndChangesNothing)
+{
+	struct limit_guard
+	{
+		limit_guard() { host_faults::limit_message_offsets(1000); }
+		~limit_guard() { host_faults::reset(); }
+	} guard;
+	const std::string item(300, 'a');
+	auto make = [&item] {
+		BMessage message;
+		for (int i = 0; i < 3; i++)
+			message.AddData("a", B_RAW_TYPE, item.data(), ssize_t(item.size()));
+		message.AddData("b", B_RAW_TYPE, "bbbb", 4);
+		return message;
+	};
+	const struct
+	{
+		const char* what;
+		std::function<status_t(BMessage&)> change;
+	} cases[] = {
+		{"removing a middle item moves the rest of its field past the limit",
+			[](BMessage& m) { return m.RemoveData("a", 1); }},
+		{"adding to a field that is not last moves it past the limit",
+			[&item](BMessage& m) {
+				return m.AddData("a", B_RAW_TYPE, item.data(), ssize_t(item.size()));
+			}},
+		{"adding an item past the limit",
+			[&item](BMessage& m) {
+				return m.AddData("c", B_RAW_TYPE, item.data(), ssize_t(item.size()));
+			}},
+		{"a name past the limit",
+			[](BMessage& m) { return m.AddInt32(std::string(1000, 'n').c_str(), 1); }},
+	};
+	for (const auto& item_case : cases) {
+		SCOPED_TRACE(item_case.what);
+		BMessage message = make();
+		std::vector<char> before = flatten(message);
+		EXPECT_EQ(item_case.change(message), B_NO_MEMORY);
+		EXPECT_EQ(flatten(message), before);
+		const void* data = NULL;
+		ssize_t size = 0;
+		ASSERT_EQ(message.FindData("b", B_RAW_TYPE, &data, &size), B_OK);
+		EXPECT_EQ(std::string(static_cast<const char*>(data), size_t(size)), "bbbb");
+	}
+	// Under the limit the same changes are made; dead bytes are dropped to make room.
+	BMessage message = make();
+	EXPECT_EQ(message.RemoveData("a", 2), B_OK);
+	EXPECT_EQ(message.RemoveData("a", 1), B_OK);
+	EXPECT_EQ(message.AddData("a", B_RAW_TYPE, item.data(), ssize_t(item.size())), B_OK);
+	int32 count = 0;
+	EXPECT_EQ(message.GetInfo("a", NULL, &count), B_OK);
+	EXPECT_EQ(count, 2);
+
+	// A flattened message whose items would not fit is refused as too large.
+	host_faults::reset();
+	std::vector<char> large = flatten(make());
+	host_faults::limit_message_offsets(500);
+	BMessage restored;
+	EXPECT_EQ(host_message_io::unflatten(restored, large.data(), large.size()), B_NO_MEMORY);
+}
+
+} // namespace
