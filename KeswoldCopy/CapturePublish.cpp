@@ -42,9 +42,10 @@ captured_rows capture_view_attributes(BNode& folder_node, BMessage& attr_msg)
 	for (int32 row = 0; row < view_attribute_count; row++) {
 		const view_attribute& attribute = view_attributes[row];
 
-		// Another program may rewrite the value meanwhile: a read is kept only when the
-		// value's size is the same after it as before, so that no piece of a value is taken
-		// for the whole. A query that fails leaves a size of 0, which reads nothing.
+		// Another program may rewrite the value meanwhile: the read has room for one byte
+		// more than the value's size, and is kept only when it gives exactly that size, so
+		// that no piece of a value is taken for the whole. A query that fails leaves a size
+		// of 0, which reads nothing.
 		attr_info info;
 		info.type = 0;
 		info.size = 0;
@@ -55,15 +56,13 @@ captured_rows capture_view_attributes(BNode& folder_node, BMessage& attr_msg)
 			status = folder_node.GetAttrInfo(attribute.attribute_name, &info);
 			if (status != B_OK)
 				info.size = 0;
-			buffer.reset(new (std::nothrow) char[size_t(info.size)]);
+			size_t room = status == B_OK ? size_t(info.size) + 1 : 0;
+			buffer.reset(new (std::nothrow) char[room]);
 			read = B_NO_MEMORY;
 			if (buffer)
-				read = folder_node.ReadAttr(attribute.attribute_name, attribute.node_type, 0,
-					buffer.get(), size_t(info.size));
-			attr_info after;
-			if (status != B_OK || read < 1 ||
-				(folder_node.GetAttrInfo(attribute.attribute_name, &after) == B_OK &&
-					after.size == info.size && read == ssize_t(info.size)))
+				read = folder_node.ReadAttr(
+					attribute.attribute_name, attribute.node_type, 0, buffer.get(), room);
+			if (status != B_OK || read < 1 || read == ssize_t(info.size))
 				break;
 			if (attempt == max_settling_reads - 1) {
 				read = B_BUSY;
@@ -102,9 +101,24 @@ captured_rows capture_view_attributes(BNode& folder_node, BMessage& attr_msg)
 		else
 			attr_msg.AddData(
 				attribute.field_name, attribute.field_type, buffer.get(), read, true, 1);
-		captured.set(size_t(row));
+		captured.taken[row] = true;
+		captured.bytes[row].assign(buffer.get(), size_t(read));
 	}
 	return captured;
+}
+
+bool attribute_still_holds(BNode& node, const view_attribute& attribute, const std::string& bytes)
+{
+	attr_info info;
+	if (node.GetAttrInfo(attribute.attribute_name, &info) != B_OK ||
+		info.size != off_t(bytes.size()))
+		return false;
+	std::unique_ptr<char[]> buffer(new (std::nothrow) char[bytes.size() + 1]);
+	if (!buffer)
+		return false;
+	ssize_t read = node.ReadAttr(
+		attribute.attribute_name, attribute.node_type, 0, buffer.get(), bytes.size() + 1);
+	return read == ssize_t(bytes.size()) && memcmp(buffer.get(), bytes.data(), bytes.size()) == 0;
 }
 
 publish_outcome publish_bundle(const BMessage& attr_msg)

@@ -9,12 +9,17 @@
 #include <Entry.h>
 #include <Message.h>
 #include <Node.h>
-#include <bitset>
+#include <string>
 
 #include "ViewAttributes.h"
 
-// One bit per row of view_attributes: the rows whose value went into the bundle.
-typedef std::bitset<view_attribute_count> captured_rows;
+// For each row of view_attributes: whether its value went into the bundle, and the bytes
+// that the capture read from the folder for it, whole.
+struct captured_rows
+{
+	bool taken[view_attribute_count] = {};
+	std::string bytes[view_attribute_count];
+};
 
 // The source folder: the first selected entry of msg, which then replaces dir_ref, or with
 // nothing selected the window's folder that dir_ref holds; folder_node is opened on it. Both
@@ -24,6 +29,9 @@ void open_source_folder(const BMessage& msg, entry_ref& dir_ref, BNode& folder_n
 // Reads the six view attributes of the folder that folder_node is open on into attr_msg,
 // reporting each row on standard output. Changes no folder.
 captured_rows capture_view_attributes(BNode& folder_node, BMessage& attr_msg);
+
+// Whether the row's attribute of the node still holds exactly the bytes given, read whole.
+bool attribute_still_holds(BNode& node, const view_attribute& attribute, const std::string& bytes);
 
 enum class publish_outcome { lock_failed, no_data_message, add_failed, commit_failed, committed };
 

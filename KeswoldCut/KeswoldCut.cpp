@@ -27,21 +27,30 @@ _EXPORT void process_refs(entry_ref dir_ref, BMessage* msg, void* /*reserved*/)
 
 	publish_outcome outcome = publish_bundle(attr_msg);
 
-	// Only a bundle that the clipboard has stored may cost the folders their settings.
+	// Only a bundle that the clipboard has stored may cost the folders their settings. The
+	// source loses only what the capture took, and only while it still holds the bytes that
+	// were taken: a value written meanwhile, which the clipboard does not hold, stays.
 	if (outcome == publish_outcome::committed) {
 		for (int32 row = 0; row < view_attribute_count; row++) {
-			if (view_attributes[row].applied && captured[size_t(row)])
-				folder_node.RemoveAttr(view_attributes[row].attribute_name);
+			const view_attribute& attribute = view_attributes[row];
+			if (attribute.applied && captured.taken[row] &&
+				attribute_still_holds(folder_node, attribute, captured.bytes[row]))
+				folder_node.RemoveAttr(attribute.attribute_name);
 		}
 
 		// Each visited entry leaves "refs", so the next one is always entry 0; an entry that
 		// cannot be opened ends the pass and stays, with every entry after it. The source,
-		// when it is among them, loses only what the capture took.
+		// when it is among them, is treated as above.
 		while (msg->FindRef("refs", &dir_ref) == B_OK && folder_node.SetTo(&dir_ref) == B_OK) {
 			bool is_source = dir_ref == source_ref;
 			for (int32 row = 0; row < view_attribute_count; row++) {
-				if (view_attributes[row].applied && (!is_source || captured[size_t(row)]))
-					folder_node.RemoveAttr(view_attributes[row].attribute_name);
+				const view_attribute& attribute = view_attributes[row];
+				if (!attribute.applied)
+					continue;
+				if (!is_source ||
+					(captured.taken[row] &&
+						attribute_still_holds(folder_node, attribute, captured.bytes[row])))
+					folder_node.RemoveAttr(attribute.attribute_name);
 			}
 			msg->RemoveData("refs", 0);
 		}

@@ -227,6 +227,82 @@ TEST_F(EndToEndTest, CutCapturesAValueBeingRewrittenWholeOrNotAtAll)
 	EXPECT_EQ(applied_left(a), 1);
 }
 
+// A value grown between the size query and the read and then written back before the next
+// query reads as the same size both times; the read, with room for one byte more, sees that
+// it was another value and reads again, so the bundle holds the whole value, never a piece.
+TEST_F(EndToEndTest, CutNeverTakesAPieceOfAValueResizedAndResizedBackWhileItIsRead)
+{
+	program_result cut = run_preloaded(KESWOLD_RACING_WRITER_MODULE,
+		{"tracker-host", "KeswoldCut", a}, {"KESWOLD_RACE=grow-back"});
+	EXPECT_EQ(cut.status, 0) << cut.err;
+	EXPECT_NE(cut.out.find("Attr size:  312\t\tRead bytes: 312\n"), std::string::npos) << cut.out;
+	BMessage bundle;
+	ASSERT_EQ(clipboard_snapshot().FindMessage("Tavernock-KeswoldCCP", &bundle), B_OK);
+	const void* data = NULL;
+	ssize_t size = 0;
+	ASSERT_EQ(bundle.FindData("columns_le", B_RAW_TYPE, &data, &size), B_OK);
+	EXPECT_EQ(bytes_of(data, size_t(size)), a_values[2].bytes);
+	EXPECT_EQ(applied_left(a), 0);
+}
+
+// A value rewritten after every read, to another size each time, is never read whole: its
+// row is reported busy, it stays out of the bundle and stays on the source.
+TEST_F(EndToEndTest, CutLeavesAValueThatNeverSettlesWhereItIs)
+{
+	program_result cut = run_preloaded(
+		KESWOLD_RACING_WRITER_MODULE, {"tracker-host", "KeswoldCut", a}, {"KESWOLD_RACE=churn"});
+	EXPECT_EQ(cut.status, 0) << cut.err;
+	EXPECT_NE(cut.out.find("Read bytes: 4\n\nCould not read columns_le attribute B_BUSY \n"),
+		std::string::npos)
+		<< cut.out;
+	BMessage bundle;
+	ASSERT_EQ(clipboard_snapshot().FindMessage("Tavernock-KeswoldCCP", &bundle), B_OK);
+	EXPECT_EQ(bundle.GetInfo("columns_le", NULL), B_NAME_NOT_FOUND);
+	EXPECT_TRUE(get_raw_attribute(a, "_trk/columns_le").present);
+	EXPECT_EQ(applied_left(a), 1);
+}
+
+// A window frame that another program writes to the source while Cut commits is not the one
+// on the clipboard: Cut leaves it and removes the rest, whether the source is the window's
+// folder or selected.
+TEST_F(EndToEndTest, CutLeavesAValueWrittenToTheSourceAfterItsCapture)
+{
+	for (bool selected : {false, true}) {
+		SCOPED_TRACE(selected ? "the source selected" : "the window's folder as the source");
+		a_values.clear();
+		SetUp();
+		std::vector<std::string> command = {"tracker-host", "--window", a, "KeswoldCut"};
+		if (selected)
+			command = {"tracker-host", "KeswoldCut", a, a};
+		program_result cut = run_preloaded(KESWOLD_RACING_WRITER_MODULE, command,
+			{"KESWOLD_RACE=reframe", "KESWOLD_RACE_FOLDER=" + a});
+		EXPECT_EQ(cut.status, 0) << cut.err;
+		raw_attribute frame = get_raw_attribute(a, "_trk/windframe");
+		ASSERT_TRUE(frame.present);
+		EXPECT_EQ(frame.bytes, rect_bytes(1, 2, 301, 202));
+		EXPECT_EQ(applied_left(a), 1);
+		BMessage bundle;
+		ASSERT_EQ(clipboard_snapshot().FindMessage("Tavernock-KeswoldCCP", &bundle), B_OK);
+		BRect carried;
+		ASSERT_EQ(bundle.FindRect("windframe", &carried), B_OK);
+		EXPECT_EQ(carried, BRect(120, 80, 860, 620));
+	}
+}
+
+// The source selected again through a linked parent (A and L/A, with L a link to A's folder)
+// is the same entry: it loses only what the capture took.
+TEST_F(EndToEndTest, CutKnowsItsSourceSelectedThroughALinkedParent)
+{
+	std::string link = scratch.path() + "/L";
+	ASSERT_EQ(symlink(".", link.c_str()), 0);
+	program_result cut = run_preloaded(KESWOLD_RACING_WRITER_MODULE,
+		{"tracker-host", "KeswoldCut", a, link + "/A"}, {"KESWOLD_RACE=vanish"});
+	EXPECT_EQ(cut.status, 0) << cut.err;
+	// The column layout was not captured, so it stays, through either spelling.
+	EXPECT_TRUE(get_raw_attribute(a, "_trk/columns_le").present);
+	EXPECT_EQ(applied_left(a), 1);
+}
+
 TEST_F(EndToEndTest, AnotherProgramsTextSurvivesCopyAndCut)
 {
 	ASSERT_EQ(run({"be-clipboard", "set-text", "keep me"}).status, 0);

@@ -87,8 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	for (int32 row = 0; row < view_attribute_count; row++) {
 		const view_attribute& attribute = view_attributes[row];
 		bool expected = present[row] && !stored[row].empty();
-		if (captured[size_t(row)] != expected ||
-			(attr_msg.GetInfo(attribute.field_name, NULL) == B_OK) != expected)
+		if (captured.taken[row] != expected ||
+			(attr_msg.GetInfo(attribute.field_name, NULL) == B_OK) != expected ||
+			(expected && captured.bytes[row] != stored[row]))
 			__builtin_trap();
 		if (!expected)
 			continue;
