@@ -11,7 +11,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <getopt.h>
+#include <new>
 
 #include <Errors.h>
 
@@ -179,4 +181,16 @@ int parse_help_option(const char* tool, int argc, char** argv, void (*print_usag
 		return finish_output(tool, 0);
 	}
 	return report_option_error(tool, chosen, argv);
+}
+
+int run_tool(const char* tool, int (*body)(int argc, char** argv), int argc, char** argv)
+{
+	try {
+		return body(argc, argv);
+	} catch (const std::bad_alloc&) {
+		fprintf(stderr, "%s: not enough memory\n", tool);
+	} catch (const std::exception& error) {
+		fprintf(stderr, "%s: %s\n", tool, error.what());
+	}
+	return 1;
 }

@@ -39,6 +39,10 @@ int report_option_error(const char* tool, int chosen, char** argv);
 // printed for --help, 2 for any other option.
 int parse_help_option(const char* tool, int argc, char** argv, void (*print_usage)(FILE* out));
 
+// Runs a tool's body, and ends it with one message and status 1 where the body runs out of
+// memory or meets any other exception, so that no tool ends on an uncaught one.
+int run_tool(const char* tool, int (*body)(int argc, char** argv), int argc, char** argv);
+
 // The exit status of a tool that would end with status: the same, once all its output has
 // reached standard output; 1, with one message, when that output could not be written.
 int finish_output(const char* tool, int status);

@@ -142,7 +142,9 @@ bool parse_raw(const std::string& text, std::string* bytes, std::string* problem
 
 } // namespace
 
-int main(int argc, char** argv)
+namespace {
+
+int tool_main(int argc, char** argv)
 {
 	std::string type_name = "string";
 	// Long options have values of their own, so that a refused one is named as written.
@@ -225,4 +227,11 @@ int main(int argc, char** argv)
 		}
 	}
 	return finish_output("addattr", result);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+	return run_tool("addattr", tool_main, argc, argv);
 }

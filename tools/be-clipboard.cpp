@@ -64,7 +64,9 @@ template <typename Change> int with_clipboard(bool commit, Change change)
 
 } // namespace
 
-int main(int argc, char** argv)
+namespace {
+
+int tool_main(int argc, char** argv)
 {
 	int parsed = parse_help_option("be-clipboard", argc, argv, print_usage);
 	if (parsed >= 0)
@@ -125,4 +127,11 @@ int main(int argc, char** argv)
 	bool takes_value = command == "set-text" || command == "hold";
 	return usage_error("be-clipboard", "%s %s", command.c_str(),
 		takes_value ? (operand_count < 2 ? "needs a value" : "takes one value") : "takes no value");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+	return run_tool("be-clipboard", tool_main, argc, argv);
 }

@@ -119,7 +119,9 @@ bool list_node(const char* path, bool with_values)
 
 } // namespace
 
-int main(int argc, char** argv)
+namespace {
+
+int tool_main(int argc, char** argv)
 {
 	bool with_values = false;
 	const option options[] = {
@@ -151,4 +153,11 @@ int main(int argc, char** argv)
 		all_read = list_node(argv[arg], with_values) && all_read;
 	}
 	return finish_output("listattr", all_read ? 0 : 1);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+	return run_tool("listattr", tool_main, argc, argv);
 }

@@ -224,7 +224,9 @@ bool list_resources(const char* path)
 
 } // namespace
 
-int main(int argc, char** argv)
+namespace {
+
+int tool_main(int argc, char** argv)
 {
 	int parsed = parse_help_option("listres", argc, argv, print_usage);
 	if (parsed >= 0)
@@ -235,4 +237,11 @@ int main(int argc, char** argv)
 	for (int arg = optind; arg < argc; arg++)
 		all_listed = list_resources(argv[arg]) && all_listed;
 	return finish_output("listres", all_listed ? 0 : 1);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+	return run_tool("listres", tool_main, argc, argv);
 }

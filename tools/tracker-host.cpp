@@ -228,7 +228,9 @@ process_refs_function find_process_refs(void* handle, const std::string& module)
 
 } // namespace
 
-int main(int argc, char** argv)
+namespace {
+
+int tool_main(int argc, char** argv)
 {
 	std::string window = ".";
 	std::string entries_from;
@@ -313,4 +315,11 @@ int main(int argc, char** argv)
 	int written = finish_output("tracker-host", 0);
 	dlclose(handle);
 	return written == 0 ? 0 : exit_output;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+	return run_tool("tracker-host", tool_main, argc, argv);
 }
