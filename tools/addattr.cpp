@@ -17,11 +17,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <getopt.h>
 #include <linux/limits.h>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "HostAttributes.h"
 #include "ToolText.h"
@@ -96,14 +98,24 @@ bool parse_raw(const std::string& text, std::string* bytes, std::string* problem
 {
 	if (!text.empty() && text[0] == '@') {
 		std::string path = text.substr(1);
-		std::unique_ptr<FILE, decltype(&fclose)> in(fopen(path.c_str(), "rb"), fclose);
+		// Opened without waiting, so that a FIFO or a device is refused, not waited on.
+		int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 		struct stat st;
-		if (!in || fstat(fileno(in.get()), &st) != 0) {
+		if (fd < 0 || fstat(fd, &st) != 0) {
 			*problem = "cannot read " + path + ": " + strerror(errno);
+			if (fd >= 0)
+				close(fd);
 			return false;
 		}
 		if (!S_ISREG(st.st_mode)) {
+			close(fd);
 			*problem = "cannot read " + path + ": it is not a plain file";
+			return false;
+		}
+		std::unique_ptr<FILE, decltype(&fclose)> in(fdopen(fd, "rb"), fclose);
+		if (!in) {
+			*problem = "cannot read " + path + ": " + strerror(errno);
+			close(fd);
 			return false;
 		}
 		bytes->clear();

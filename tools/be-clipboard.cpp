@@ -80,6 +80,9 @@ int tool_main(int argc, char** argv)
 	}
 	if (command == "set-text" && operand_count == 2) {
 		const char* text = operands[1];
+		// A message holds no item of no bytes; an empty text would only remove the one there.
+		if (text[0] == '\0')
+			return usage_error("be-clipboard", "set-text needs a text that is not empty");
 		return with_clipboard(true, [text](BMessage& data) {
 			data.RemoveName("text/plain");
 			data.AddData("text/plain", B_MIME_TYPE, text, ssize_t(strlen(text)));

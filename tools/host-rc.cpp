@@ -16,11 +16,15 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <getopt.h>
 #include <set>
 #include <string>
 #include <utility>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "RdefParser.h"
@@ -67,34 +71,76 @@ bool read_whole_file(const char* path, std::string* contents, std::string* error
 	return !failed && !too_large;
 }
 
-bool write_resources(
-	const char* path, const std::vector<compiled_resource>& compiled, std::string* error)
+// What the output is now: only a missing, empty or resource file is replaced.
+bool output_may_be_replaced(const char* path, std::string* error)
 {
-	BFile file(path, B_READ_WRITE | B_CREATE_FILE);
-	status_t status = file.InitCheck();
-	if (status != B_OK) {
-		*error = std::string(path) + ": cannot be opened (" + status_text(status) + ")";
+	int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+	if (fd < 0) {
+		if (errno == ENOENT)
+			return true;
+		*error = std::string(path) + ": cannot be opened (" + strerror(errno) + ")";
 		return false;
 	}
-	BResources resources;
-	status = resources.SetTo(&file, true);
-	if (status == B_BAD_TYPE) {
+	struct stat st;
+	char magic[4] = {0, 0, 0, 0};
+	ssize_t got = 0;
+	bool plain = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+	if (plain && st.st_size > 0)
+		got = pread(fd, magic, sizeof(magic), 0);
+	close(fd);
+	if (!plain) {
 		*error = std::string(path) + ": is not a resource file; it is left as it is";
 		return false;
 	}
-	for (const compiled_resource& resource : compiled) {
-		if (status == B_OK)
-			status = resources.AddResource(resource.type, resource.id, resource.data.data(),
-				resource.data.size(), resource.name.c_str());
-	}
-	if (status == B_OK)
-		status = resources.Sync();
-	if (status == B_NOT_SUPPORTED) {
+	if (st.st_size == 0 || (got == 4 && memcmp(magic, "KRSC", 4) == 0))
+		return true;
+	if (got == 4 && memcmp(magic, "\x7f" "ELF", 4) == 0)
 		*error = std::string(path) + ": is a program, not a resource file; it is left as it is";
+	else
+		*error = std::string(path) + ": is not a resource file; it is left as it is";
+	return false;
+}
+
+// Writes the resources to a new file beside the output, then renames it over the output, so
+// that the output is either as it was or whole.
+bool write_resources(
+	const char* path, const std::vector<compiled_resource>& compiled, std::string* error)
+{
+	if (!output_may_be_replaced(path, error))
+		return false;
+	std::string made = std::string(path) + ".XXXXXX";
+	int fd = mkstemp(&made[0]);
+	if (fd < 0) {
+		*error = std::string(path) + ": cannot be written (" + strerror(errno) + ")";
 		return false;
 	}
+	close(fd);
+	status_t status;
+	{
+		BFile file(made.c_str(), B_READ_WRITE);
+		BResources resources;
+		status = file.InitCheck();
+		if (status == B_OK)
+			status = resources.SetTo(&file, true);
+		for (const compiled_resource& resource : compiled) {
+			if (status == B_OK)
+				status = resources.AddResource(resource.type, resource.id, resource.data.data(),
+					resource.data.size(), resource.name.c_str());
+		}
+		if (status == B_OK)
+			status = resources.Sync();
+	}
+	// The made file is given the permissions a new file of the user's gets.
+	mode_t mask = umask(0);
+	umask(mask);
+	if (status == B_OK && chmod(made.c_str(), 0666 & ~mask) != 0)
+		status = B_ERROR;
+	if (status == B_OK && rename(made.c_str(), path) != 0)
+		status = B_ERROR;
 	if (status != B_OK) {
-		*error = std::string(path) + ": cannot be written (" + status_text(status) + ")";
+		std::string reason = status == B_ERROR ? strerror(errno) : status_text(status);
+		unlink(made.c_str());
+		*error = std::string(path) + ": cannot be written (" + reason + ")";
 		return false;
 	}
 	return true;

@@ -180,9 +180,9 @@ bool list_resources(const char* path)
 	BResources resources;
 	status_t status = resources.SetTo(path);
 	if (status != B_OK) {
-		const char* reason = status == B_IO_ERROR ? "it has no resources"
-			: status == B_BAD_DATA                ? "its resources are damaged"
-			: status == B_BAD_TYPE                ? "it is not a program or add-on file"
+		const char* reason = status == B_BAD_DATA ? "its resources are damaged"
+			: status == B_IO_ERROR                ? "it is not a program or add-on file"
+			: status == B_BAD_VALUE               ? "it is not a plain file"
 												  : NULL;
 		fprintf(stderr, "listres: %s: %s\n", printable_name(path).c_str(),
 			reason != NULL ? reason : status_words(status).c_str());

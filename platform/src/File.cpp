@@ -57,7 +57,10 @@ status_t BFile::SetTo(const entry_ref* ref, uint32 openMode)
 	Unset();
 	if (ref == NULL || ref->path.empty() || (openMode & ~known_modes) != 0)
 		return status_ = B_BAD_VALUE;
-	int fd = open(ref->path.c_str(), host_open_flags(openMode) | O_NOCTTY | O_CLOEXEC, 0666);
+	// Opened without waiting, so that a FIFO or a device is refused, not waited on; a plain
+	// file then waits as usual.
+	int flags = host_open_flags(openMode);
+	int fd = open(ref->path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
 	if (fd < 0)
 		return status_ = status_from_errno(errno);
 	struct stat st;
@@ -66,6 +69,8 @@ status_t BFile::SetTo(const entry_ref* ref, uint32 openMode)
 		status = status_from_errno(errno);
 	else if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
 		status = B_BAD_VALUE;
+	else if (fcntl(fd, F_SETFL, flags & O_APPEND) != 0)
+		status = status_from_errno(errno);
 	if (status != B_OK) {
 		close(fd);
 		return status_ = status;

@@ -121,9 +121,19 @@ status_t find_section(int fd, uint64 file_size, const char* name, uint64* offset
 	return B_NAME_NOT_FOUND;
 }
 
+uint64 place_key(type_code type, int32 id)
+{
+	return uint64(type) << 32 | uint32(id);
+}
+
+const char no_bytes = 0;
+
 } // namespace
 
-BResources::BResources() : fd_(-1), writable_(false), is_program_(false), status_(B_NO_INIT) {}
+BResources::BResources()
+	: fd_(-1), writable_(false), is_program_(false), changed_(false), status_(B_OK)
+{
+}
 
 BResources::BResources(const BFile* file, bool clobber) : BResources()
 {
@@ -137,12 +147,16 @@ BResources::~BResources()
 
 void BResources::Unset()
 {
+	if (changed_ && fd_ >= 0 && writable_ && !is_program_)
+		Sync();
 	resources_.clear();
+	places_.clear();
 	if (fd_ >= 0)
 		close(fd_);
 	fd_ = -1;
 	writable_ = false;
 	is_program_ = false;
+	changed_ = false;
 	status_ = B_NO_INIT;
 }
 
@@ -155,19 +169,21 @@ status_t BResources::SetTo(const BFile* file, bool clobber)
 {
 	Unset();
 	if (file == NULL)
-		return status_ = B_BAD_VALUE;
+		return status_ = B_OK;
 	if (file->InitCheck() != B_OK)
 		return status_ = file->InitCheck();
 	// The file keeps its own descriptor; ours lives as long as these resources.
 	int fd = const_cast<BFile*>(file)->Dup();
 	if (fd < 0)
-		return status_ = status_t(fd);
+		return status_ = fd == -1 ? B_FILE_ERROR : status_t(fd);
 	fd_ = fd;
 	writable_ = file->IsWritable();
 	status_t status = read_resources(fd_);
-	if (clobber &&
-		(status == B_OK || status == B_BAD_DATA || (is_program_ && status == B_IO_ERROR))) {
+	if (clobber && (status == B_OK || status == B_BAD_DATA || status == B_IO_ERROR)) {
 		resources_.clear();
+		places_.clear();
+		// What was not a resource file is one, with no resources, once synced.
+		changed_ = status != B_OK;
 		status = B_OK;
 	}
 	return status_ = status;
@@ -176,7 +192,9 @@ status_t BResources::SetTo(const BFile* file, bool clobber)
 status_t BResources::SetTo(const char* path, bool clobber)
 {
 	Unset();
-	BFile file(path, B_READ_ONLY);
+	BFile file(path, B_READ_WRITE);
+	if (file.InitCheck() != B_OK)
+		file.SetTo(path, B_READ_ONLY);
 	if (file.InitCheck() != B_OK)
 		return status_ = file.InitCheck();
 	return SetTo(&file, clobber);
@@ -192,7 +210,7 @@ status_t BResources::read_resources(int fd)
 		return B_OK;
 	char magic[SELFMAG];
 	if (file_size < sizeof(magic))
-		return B_BAD_TYPE;
+		return B_IO_ERROR;
 	status_t status = read_exactly(fd, 0, magic, sizeof(magic));
 	if (status != B_OK)
 		return status;
@@ -200,19 +218,27 @@ status_t BResources::read_resources(int fd)
 	if (memcmp(magic, ELFMAG, SELFMAG) == 0) {
 		is_program_ = true;
 		status = find_section(fd, file_size, section_name, &offset, &size);
-		// A program without resources gives what the platform's gives for it.
+		// A program without resources has none, as on the platform.
 		if (status == B_NAME_NOT_FOUND)
+			return B_OK;
+		if (status == B_BAD_TYPE)
 			return B_IO_ERROR;
 		if (status != B_OK)
 			return status;
 	} else if (memcmp(magic, resources_magic, sizeof(resources_magic)) != 0) {
-		return B_BAD_TYPE;
+		return B_IO_ERROR;
 	}
 	std::unique_ptr<char[]> block;
 	status = read_block(fd, file_size, offset, size, max_resources_size, &block);
 	if (status != B_OK)
 		return status;
 	return parse(block.get(), size_t(size));
+}
+
+ssize_t BResources::find(type_code type, int32 id) const
+{
+	auto found = places_.find(place_key(type, id));
+	return found == places_.end() ? -1 : ssize_t(found->second);
 }
 
 bool BResources::GetResourceInfo(int32 byIndex, type_code* typeFound, int32* idFound,
@@ -234,14 +260,13 @@ bool BResources::GetResourceInfo(int32 byIndex, type_code* typeFound, int32* idF
 
 const void* BResources::LoadResource(type_code type, int32 id, size_t* _size)
 {
-	for (const resource& candidate : resources_) {
-		if (candidate.type == type && candidate.id == id) {
-			if (_size != NULL)
-				*_size = candidate.data.size();
-			return candidate.data.data();
-		}
-	}
-	return NULL;
+	ssize_t place = find(type, id);
+	if (place < 0)
+		return NULL;
+	const resource& found = resources_[size_t(place)];
+	if (_size != NULL)
+		*_size = found.data.size();
+	return found.data.empty() ? &no_bytes : found.data.data();
 }
 
 status_t BResources::AddResource(
@@ -249,13 +274,20 @@ status_t BResources::AddResource(
 {
 	if (status_ != B_OK)
 		return status_;
-	if ((data == NULL && length > 0) || length > max_resources_size)
+	if (data == NULL || length > max_resources_size)
 		return B_BAD_VALUE;
-	if (LoadResource(type, id, NULL) != NULL)
-		return B_NAME_IN_USE;
+	if (fd_ >= 0 && !writable_)
+		return B_NOT_ALLOWED;
 	const char* bytes = static_cast<const char*>(data);
-	resources_.push_back(
-		resource{type, id, name != NULL ? name : "", std::vector<char>(bytes, bytes + length)});
+	resource added{type, id, name != NULL ? name : "", std::vector<char>(bytes, bytes + length)};
+	ssize_t place = find(type, id);
+	if (place >= 0) {
+		resources_[size_t(place)] = std::move(added);
+	} else {
+		places_[place_key(type, id)] = resources_.size();
+		resources_.push_back(std::move(added));
+	}
+	changed_ = true;
 	return B_OK;
 }
 
@@ -263,6 +295,8 @@ status_t BResources::Sync()
 {
 	if (status_ != B_OK)
 		return status_;
+	if (fd_ < 0)
+		return B_OK;
 	if (is_program_)
 		return B_NOT_SUPPORTED;
 	if (!writable_)
@@ -289,12 +323,16 @@ status_t BResources::Sync()
 			return status_from_errno(errno);
 		done += size_t(wrote);
 	}
-	return fsync(fd_) == 0 ? B_OK : status_from_errno(errno);
+	if (fsync(fd_) != 0)
+		return status_from_errno(errno);
+	changed_ = false;
+	return B_OK;
 }
 
 status_t BResources::parse(const char* data, size_t size)
 {
 	resources_.clear();
+	places_.clear();
 	uint32 version, count;
 	if (size < 4 || memcmp(data, resources_magic, 4) != 0)
 		return B_BAD_DATA;
@@ -304,6 +342,9 @@ status_t BResources::parse(const char* data, size_t size)
 		!take_u32(&data, &size, &count) || count > size / 16)
 		return B_BAD_DATA;
 	std::vector<resource> parsed;
+	std::unordered_map<uint64, size_t> places;
+	parsed.reserve(count);
+	places.reserve(count);
 	for (uint32 i = 0; i < count; i++) {
 		uint32 type, id, name_length, data_length;
 		if (!take_u32(&data, &size, &type) || !take_u32(&data, &size, &id) ||
@@ -315,6 +356,9 @@ status_t BResources::parse(const char* data, size_t size)
 		size -= name_length;
 		if (!take_u32(&data, &size, &data_length) || data_length > size)
 			return B_BAD_DATA;
+		// One resource of a type and id: a second one is damage.
+		if (!places.emplace(place_key(type, int32(id)), parsed.size()).second)
+			return B_BAD_DATA;
 		parsed.push_back(
 			resource{type, int32(id), name, std::vector<char>(data, data + data_length)});
 		data += data_length;
@@ -323,5 +367,6 @@ status_t BResources::parse(const char* data, size_t size)
 	if (size != 0)
 		return B_BAD_DATA;
 	resources_ = std::move(parsed);
+	places_ = std::move(places);
 	return B_OK;
 }

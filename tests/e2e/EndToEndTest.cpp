@@ -303,6 +303,32 @@ TEST_F(EndToEndTest, CutKnowsItsSourceSelectedThroughALinkedParent)
 	EXPECT_EQ(applied_left(a), 1);
 }
 
+// A FIFO given where a file is read is refused at once, never waited on.
+TEST_F(EndToEndTest, AFifoIsRefusedNotWaitedOn)
+{
+	std::string fifo = scratch.path() + "/fifo";
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	const struct
+	{
+		std::vector<std::string> command;
+		int status;
+		std::string err;
+	} cases[] = {
+		{{"listres", fifo}, 1, "listres: " + fifo + ": it is not a plain file\n"},
+		{{"addattr", "-t", "raw", "_trk/columns_le", "@" + fifo, a}, 2,
+			"addattr: cannot read " + fifo + ": it is not a plain file; nothing written\n"},
+	};
+	for (const auto& item : cases) {
+		SCOPED_TRACE(item.command[0]);
+		std::vector<std::string> bounded = {"/usr/bin/timeout", "20", program_path(item.command[0])};
+		bounded.insert(bounded.end(), item.command.begin() + 1, item.command.end());
+		program_result result = run(bounded);
+		EXPECT_EQ(result.status, item.status);
+		EXPECT_EQ(result.err, item.err);
+	}
+	expect_holds_a(a);
+}
+
 TEST_F(EndToEndTest, AnotherProgramsTextSurvivesCopyAndCut)
 {
 	ASSERT_EQ(run({"be-clipboard", "set-text", "keep me"}).status, 0);
@@ -597,6 +623,8 @@ TEST_F(EndToEndTest, TheToolsParseOptionsTheUsualWay)
 			"addattr: unknown type colour (rect, int32, raw or string)"},
 		{{"be-clipboard", "--bogus", "show"}, "be-clipboard: unknown option --bogus"},
 		{{"be-clipboard", "set-text"}, "be-clipboard: set-text needs a value"},
+		{{"be-clipboard", "set-text", ""},
+			"be-clipboard: set-text needs a text that is not empty"},
 		{{"be-clipboard", "paint"}, "be-clipboard: unknown command paint"},
 		{{"be-clipboard"}, "be-clipboard: no command given"},
 		{{"tracker-host", "-x", "KeswoldCopy"}, "tracker-host: unknown option -x"},
@@ -614,6 +642,11 @@ TEST_F(EndToEndTest, TheToolsParseOptionsTheUsualWay)
 	}
 	EXPECT_TRUE(raw_xattr_names(folder).empty());
 	EXPECT_EQ(clipboard_text(), "<none>");
+	// An empty text leaves the text there as it was.
+	ASSERT_EQ(run({"be-clipboard", "set-text", "kept"}).status, 0);
+	EXPECT_EQ(run({"be-clipboard", "set-text", ""}).status, 2);
+	EXPECT_EQ(clipboard_text(), "kept");
+	ASSERT_EQ(run({"be-clipboard", "clear"}).status, 0);
 
 	ASSERT_EQ(run({"addattr", "--type=int32", "n", "0x10", folder}).status, 0);
 	EXPECT_EQ(get_raw_attribute(folder, "n").bytes, int32_bytes(16));

@@ -13,6 +13,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <filesystem>
+#include <algorithm>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -373,15 +376,33 @@ TEST(Resources, TheCompilerRefusesWhatItDoesNotTakeNamingFileAndLine)
 		{"/* never closed\nresource app_flags 0;", ":1: a comment that never ends"},
 		{"resource file_types message { \"types\" = 1 };",
 			":1: a field of file_types here holds a string, found a number"},
+		{std::string("resource app_signature \"a\\\0b\";", 30), ":1: a backslash before a NUL byte"},
+		{"resource file_types message {\n \"\" = \"a\" };",
+			":2: a field name of file_types is 1 to 254 bytes, without NUL"},
+		{"resource file_types message { \"" + std::string(300, 't') + "\" = \"a\" };",
+			":1: a field name of file_types is 1 to 254 bytes, without NUL"},
+		{"resource file_types message { \"ty\\0pes\" = \"a\" };",
+			":1: a field name of file_types is 1 to 254 bytes, without NUL"},
+		{"resource file_types message { \"types\" = \"image/\\0png\" };",
+			":1: a string of file_types holds no NUL"},
+		{"resource(1, \"n\") #'a\nbc' \"x\";\nresource app_flags B_FOO;",
+			":3: unknown constant 'B_FOO'"},
 	};
 	for (const refusal& item : refusals) {
+		SCOPED_TRACE(item.definition);
 		std::string definition = scratch.make_file("bad.rdef", item.definition);
 		std::string compiled = scratch.path() + "/bad.rsrc";
 		program_result result = run_host_rc(compiled, definition);
-		EXPECT_EQ(result.status, 1) << item.definition;
-		EXPECT_EQ(result.err, "host-rc: " + definition + item.message + "\n") << item.definition;
-		EXPECT_NE(access(compiled.c_str(), F_OK), 0) << "written for " << item.definition;
+		EXPECT_EQ(result.status, 1);
+		EXPECT_EQ(result.err, "host-rc: " + definition + item.message + "\n");
+		EXPECT_NE(access(compiled.c_str(), F_OK), 0) << "written";
 	}
+	// Input without end is read no further than a definition file may be.
+	std::string compiled = scratch.path() + "/zero.rsrc";
+	program_result endless = run_host_rc(compiled, "/dev/zero");
+	EXPECT_EQ(endless.status, 1);
+	EXPECT_EQ(endless.err, "host-rc: /dev/zero: larger than the 64 MiB a definition file may be\n");
+	EXPECT_NE(access(compiled.c_str(), F_OK), 0);
 }
 
 TEST(Resources, TheCompilerReplacesOnlyAResourceFileAndReplacesItWhole)
@@ -402,17 +423,35 @@ TEST(Resources, TheCompilerReplacesOnlyAResourceFileAndReplacesItWhole)
 
 	std::string a_program = scratch.make_file("program", read_file(program("listattr")));
 	std::string text = scratch.make_file("notes.txt", "my notes\n");
+	std::string fifo = scratch.path() + "/fifo";
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
 	const std::pair<std::string, const char*> refused[] = {
 		{a_program, ": is a program, not a resource file; it is left as it is\n"},
 		{text, ": is not a resource file; it is left as it is\n"},
+		{fifo, ": is not a resource file; it is left as it is\n"},
 	};
 	for (const auto& [path, message] : refused) {
-		std::string before = read_file(path);
+		SCOPED_TRACE(path);
+		std::string before = path == fifo ? "" : read_file(path);
 		result = run_host_rc(path, small_definition);
-		EXPECT_EQ(result.status, 1) << path;
+		EXPECT_EQ(result.status, 1);
 		EXPECT_EQ(result.err, "host-rc: " + path + message);
-		EXPECT_EQ(read_file(path), before) << path;
+		if (path != fifo) {
+			EXPECT_EQ(read_file(path), before);
+		}
 	}
+	// A failed write leaves nothing beside the output: it is made anew and renamed into place.
+	std::string in_missing = scratch.path() + "/no-folder/out.rsrc";
+	result = run_host_rc(in_missing, small_definition);
+	EXPECT_EQ(result.status, 1);
+	EXPECT_EQ(result.err.rfind("host-rc: " + in_missing + ": cannot be written (", 0), 0u)
+		<< result.err;
+	std::vector<std::string> names;
+	for (const auto& entry : std::filesystem::directory_iterator(scratch.path()))
+		names.push_back(entry.path().filename().string());
+	std::sort(names.begin(), names.end());
+	EXPECT_EQ(names, (std::vector<std::string>{"big.rsrc", "fifo", "notes.txt", "program",
+						 "small.rdef", "small.rsrc"}));
 }
 
 TEST(Resources, FilesWithoutOrWithDamagedResourcesAreReportedClearly)
@@ -464,9 +503,10 @@ TEST(Resources, FilesWithoutOrWithDamagedResourcesAreReportedClearly)
 	EXPECT_EQ(run_listres(plain, &status),
 		"listres: " + plain + ": it is not a program or add-on file\n");
 	EXPECT_EQ(status, 1);
+	// A program without resources has none, which is not a failure.
 	std::string tool = program("listattr");
-	EXPECT_EQ(run_listres(tool, &status), "listres: " + tool + ": it has no resources\n");
-	EXPECT_EQ(status, 1);
+	EXPECT_EQ(run_listres(tool, &status), tool + ": 0 resources\n");
+	EXPECT_EQ(status, 0);
 }
 
 } // namespace

@@ -233,9 +233,6 @@ TEST_F(StorageTest, UnsetAndMissingEntriesGiveThePlatformsStatuses)
 
 	BFile on_folder(folder.c_str(), B_READ_ONLY);
 	EXPECT_EQ(on_folder.InitCheck(), B_OK);
-	// A program without resources; this test program is one.
-	BResources resources;
-	EXPECT_EQ(resources.SetTo("/proc/self/exe"), B_IO_ERROR);
 }
 
 TEST_F(StorageTest, EntriesTellFoldersFromFilesAndMissingOnes)
@@ -475,6 +472,72 @@ TEST_F(StorageTest, CallsOnUnsetAndFailedObjectsGiveThePlatformsStatuses)
 	}
 	EXPECT_EQ(unset_file.InitCheck(), B_NO_INIT);
 	EXPECT_EQ(failed_file.InitCheck(), B_ENTRY_NOT_FOUND);
+}
+
+} // namespace
+
+namespace {
+
+// BResources as the platform's kits answer: the file, the call, the status and what is left.
+TEST_F(StorageTest, ResourcesAnswerAsThePlatformsKits)
+{
+	const std::string text = scratch.make_file("notes.txt", "my notes\n");
+	{
+		BResources in_memory;
+		EXPECT_EQ(in_memory.InitCheck(), B_OK) << "from construction";
+		EXPECT_EQ(in_memory.SetTo(static_cast<const BFile*>(NULL)), B_OK);
+		EXPECT_EQ(in_memory.AddResource(B_RAW_TYPE, 1, "ab", 2, "kept"), B_OK);
+		size_t size = 0;
+		EXPECT_NE(in_memory.LoadResource(B_RAW_TYPE, 1, &size), nullptr);
+		EXPECT_EQ(size, 2u);
+		EXPECT_EQ(in_memory.AddResource(B_RAW_TYPE, 2, NULL, 0), B_BAD_VALUE);
+		EXPECT_EQ(in_memory.AddResource(B_RAW_TYPE, 2, "", 0), B_OK);
+		const void* empty = in_memory.LoadResource(B_RAW_TYPE, 2, &size);
+		EXPECT_NE(empty, nullptr) << "a resource of no bytes is there";
+		EXPECT_EQ(size, 0u);
+		EXPECT_EQ(in_memory.LoadResource(B_RAW_TYPE, 3, &size), nullptr);
+	}
+	const struct
+	{
+		const char* what;
+		std::string path;
+		bool clobber;
+		status_t status;
+	} files[] = {
+		{"this test program, which has no resources", "/proc/self/exe", false, B_OK},
+		{"a file that is no resource file", text, false, B_IO_ERROR},
+		{"a missing file", folder + "/missing", false, B_ENTRY_NOT_FOUND},
+	};
+	for (const auto& item : files) {
+		SCOPED_TRACE(item.what);
+		BResources resources;
+		EXPECT_EQ(resources.SetTo(item.path.c_str(), item.clobber), item.status);
+		EXPECT_FALSE(resources.GetResourceInfo(0, NULL, NULL, NULL, NULL));
+	}
+	{
+		// With clobber, a file that is no resource file becomes an empty one, and written
+		// resources replace one of the same type and id; the destructor writes what was not
+		// synced.
+		BFile file(text.c_str(), B_READ_WRITE);
+		BResources resources(&file, true);
+		EXPECT_EQ(resources.InitCheck(), B_OK);
+		EXPECT_EQ(resources.AddResource(B_RAW_TYPE, 1, "old", 3), B_OK);
+		EXPECT_EQ(resources.AddResource(B_RAW_TYPE, 1, "new", 3, "named"), B_OK);
+	}
+	{
+		BResources reread;
+		ASSERT_EQ(reread.SetTo(text.c_str()), B_OK);
+		size_t size = 0;
+		const void* data = reread.LoadResource(B_RAW_TYPE, 1, &size);
+		ASSERT_NE(data, nullptr);
+		EXPECT_EQ(std::string(static_cast<const char*>(data), size), "new");
+		EXPECT_FALSE(reread.GetResourceInfo(1, NULL, NULL, NULL, NULL)) << "replaced, not added";
+	}
+	{
+		BFile read_only(text.c_str(), B_READ_ONLY);
+		BResources resources(&read_only);
+		EXPECT_EQ(resources.AddResource(B_RAW_TYPE, 2, "x", 1), B_NOT_ALLOWED);
+	}
 }
 
 } // namespace
