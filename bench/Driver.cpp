@@ -364,6 +364,8 @@ int main(int argc, char** argv)
 	std::vector<size_t> field_counts = {100000, 1000000};
 	size_t alike_count = 40000;
 	size_t empty_items_store = 255u << 20;
+	size_t raw_literals = 800000;
+	size_t many_resources = 200000;
 	for (int i = 1; i < argc; i++) {
 		std::string arg = argv[i];
 		if (arg == "--bin" && i + 1 < argc) {
@@ -376,6 +378,8 @@ int main(int argc, char** argv)
 			field_counts = {10000};
 			alike_count = 4000;
 			empty_items_store = 16u << 20;
+			raw_literals = 80000;
+			many_resources = 20000;
 		} else if (arg == "--sizes" && i + 1 < argc) {
 			sizes.clear();
 			std::string list = argv[++i];
@@ -573,6 +577,41 @@ int main(int argc, char** argv)
 			[] {});
 		rows.push_back(copy);
 		fprintf(stderr, "bench: copy beside %zu empty items done\n", items);
+	}
+
+	// The resource tools at inputs far larger than a program's: host-rc over one line of raw
+	// literals and over many resources, and listres over the file that the latter makes. Both
+	// were once quadratic in these.
+	{
+		std::string one_line = "resource(1) ";
+		for (size_t i = 0; i < raw_literals; i++)
+			one_line += "$\"0a\" ";
+		one_line += ";\n";
+		write_text(work_dir + "/one-line.rdef", one_line);
+		row line{"host-rc, raw literals on one line",
+			std::to_string(raw_literals) + " literals, " + std::to_string(one_line.size() >> 10) +
+				" KiB"};
+		measure({{{bin_dir + "/host-rc", "-o", work_dir + "/one-line.rsrc",
+					  work_dir + "/one-line.rdef"},
+			work_dir + "/host-rc.out", &line.ours}},
+			[] {});
+		rows.push_back(line);
+
+		std::string many;
+		for (size_t i = 0; i < many_resources; i++)
+			many += "resource(" + std::to_string(i + 1) + ") $\"0102\";\n";
+		write_text(work_dir + "/many.rdef", many);
+		row compiled{"host-rc, many resources", std::to_string(many_resources) + " resources"};
+		measure({{{bin_dir + "/host-rc", "-o", work_dir + "/many.rsrc", work_dir + "/many.rdef"},
+			work_dir + "/host-rc.out", &compiled.ours}},
+			[] {});
+		rows.push_back(compiled);
+		row listed{"listres, many resources", std::to_string(many_resources) + " resources"};
+		measure({{{bin_dir + "/listres", work_dir + "/many.rsrc"}, work_dir + "/listres.out",
+			&listed.ours}},
+			[] {});
+		rows.push_back(listed);
+		fprintf(stderr, "bench: resource tools done\n");
 	}
 
 	print_table(rows);
