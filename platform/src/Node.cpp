@@ -22,9 +22,12 @@
 
 namespace {
 
-bool valid_attribute_name(const char* name)
+// B_BAD_VALUE for no name, B_NAME_TOO_LONG for one past the platform's limit.
+status_t attribute_name_status(const char* name)
 {
-	return name != NULL && name[0] != '\0' && strlen(name) < B_ATTR_NAME_LENGTH;
+	if (name == NULL || name[0] == '\0')
+		return B_BAD_VALUE;
+	return strlen(name) < B_ATTR_NAME_LENGTH ? B_OK : B_NAME_TOO_LONG;
 }
 
 // An attribute is stored under its encoded name; a foreign one is listed, and so found,
@@ -154,8 +157,10 @@ status_t BNode::GetAttrInfo(const char* name, attr_info* info) const
 {
 	if (status_ != B_OK)
 		return B_FILE_ERROR;
-	if (!valid_attribute_name(name) || info == NULL)
+	if (info == NULL)
 		return B_BAD_VALUE;
+	if (attribute_name_status(name) != B_OK)
+		return attribute_name_status(name);
 	std::vector<char> value;
 	status_t status = read_named_value(attribute_target(), name, &value);
 	if (status != B_OK)
@@ -170,8 +175,10 @@ ssize_t BNode::ReadAttr(
 {
 	if (status_ != B_OK)
 		return B_FILE_ERROR;
-	if (!valid_attribute_name(name) || offset < 0 || (buffer == NULL && length > 0))
+	if (offset < 0 || buffer == NULL)
 		return B_BAD_VALUE;
+	if (attribute_name_status(name) != B_OK)
+		return attribute_name_status(name);
 	std::vector<char> value;
 	status_t status = read_named_value(attribute_target(), name, &value);
 	if (status != B_OK)
@@ -190,10 +197,11 @@ ssize_t BNode::WriteAttr(
 {
 	if (status_ != B_OK)
 		return B_FILE_ERROR;
-	if (!valid_attribute_name(name) || offset < 0 || (buffer == NULL && length > 0) ||
-		length > size_t(std::numeric_limits<ssize_t>::max()) ||
+	if (offset < 0 || buffer == NULL || length > size_t(std::numeric_limits<ssize_t>::max()) ||
 		uint64(offset) > std::numeric_limits<size_t>::max() - attribute_header_size - length)
 		return B_BAD_VALUE;
+	if (attribute_name_status(name) != B_OK)
+		return attribute_name_status(name);
 
 	size_t count = length;
 #ifdef BE_HOST_FAULT_SEAM
@@ -236,8 +244,8 @@ status_t BNode::RemoveAttr(const char* name)
 {
 	if (status_ != B_OK)
 		return B_FILE_ERROR;
-	if (!valid_attribute_name(name))
-		return B_BAD_VALUE;
+	if (attribute_name_status(name) != B_OK)
+		return attribute_name_status(name);
 	if (remove_xattr(attribute_target(), xattr_name(name).c_str()) == 0)
 		return B_OK;
 	if ((errno == ENODATA || errno == ERANGE) && is_foreign_xattr_name(name) &&
@@ -248,10 +256,10 @@ status_t BNode::RemoveAttr(const char* name)
 
 status_t BNode::GetNextAttrName(char* buffer)
 {
-	if (status_ != B_OK)
-		return B_FILE_ERROR;
 	if (buffer == NULL)
 		return B_BAD_VALUE;
+	if (status_ != B_OK)
+		return B_FILE_ERROR;
 	if (!attr_names_loaded_) {
 		std::vector<char> list;
 		for (;;) {

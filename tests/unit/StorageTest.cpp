@@ -11,6 +11,7 @@
 #include <fs_attr.h>
 
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <sys/stat.h>
@@ -133,10 +134,60 @@ TEST_F(StorageTest, AWriteAtOffsetZeroReplacesALongerValueAndItsType)
 	raw_attribute on_disk = get_raw_attribute(folder, "_trk/columns_le");
 	EXPECT_EQ(on_disk.type, uint32(B_RAW_TYPE));
 	EXPECT_EQ(on_disk.bytes, "abc");
-	EXPECT_EQ(node.WriteAttr("_trk/columns_le", B_RAW_TYPE, 0, NULL, 0), 0);
+	EXPECT_EQ(node.WriteAttr("_trk/columns_le", B_RAW_TYPE, 0, "", 0), 0);
 	on_disk = get_raw_attribute(folder, "_trk/columns_le");
 	EXPECT_TRUE(on_disk.present);
 	EXPECT_EQ(on_disk.bytes, "");
+}
+
+// The platform's statuses for attribute calls given no buffer or a name past its limit.
+TEST_F(StorageTest, AttributeCallsAtTheirEdgesGiveThePlatformsStatuses)
+{
+	put_raw_attribute(folder, "kept", B_RAW_TYPE, "value");
+	BNode node(folder.c_str());
+	BNode unset;
+	char buffer[8];
+	attr_info info;
+	// The longest name that Linux stores under "user.haiku."; the platform's limit is longer.
+	const std::string longest(255 - strlen("user.haiku."), 'n');
+	const std::string too_long(B_ATTR_NAME_LENGTH, 'n');
+	const struct
+	{
+		const char* what;
+		std::function<ssize_t()> call;
+		ssize_t result;
+	} cases[] = {
+		{"ReadAttr into NULL, 0 bytes", [&] { return node.ReadAttr("kept", B_RAW_TYPE, 0, NULL, 0); },
+			B_BAD_VALUE},
+		{"ReadAttr into NULL, 5 bytes", [&] { return node.ReadAttr("kept", B_RAW_TYPE, 0, NULL, 5); },
+			B_BAD_VALUE},
+		{"WriteAttr from NULL, 0 bytes",
+			[&] { return node.WriteAttr("kept", B_RAW_TYPE, 0, NULL, 0); }, B_BAD_VALUE},
+		{"WriteAttr from NULL, 5 bytes",
+			[&] { return node.WriteAttr("kept", B_RAW_TYPE, 0, NULL, 5); }, B_BAD_VALUE},
+		{"GetNextAttrName into NULL", [&] { return ssize_t(node.GetNextAttrName(NULL)); },
+			B_BAD_VALUE},
+		{"GetNextAttrName into NULL on an unset node",
+			[&] { return ssize_t(unset.GetNextAttrName(NULL)); }, B_BAD_VALUE},
+		{"the longest name the host stores",
+			[&] { return node.WriteAttr(longest.c_str(), B_RAW_TYPE, 0, "x", 1); }, 1},
+		{"WriteAttr of a name of 255 bytes",
+			[&] { return node.WriteAttr(too_long.c_str(), B_RAW_TYPE, 0, "x", 1); },
+			B_NAME_TOO_LONG},
+		{"ReadAttr of a name of 255 bytes",
+			[&] { return node.ReadAttr(too_long.c_str(), B_RAW_TYPE, 0, buffer, 1); },
+			B_NAME_TOO_LONG},
+		{"GetAttrInfo of a name of 255 bytes",
+			[&] { return ssize_t(node.GetAttrInfo(too_long.c_str(), &info)); }, B_NAME_TOO_LONG},
+		{"RemoveAttr of a name of 255 bytes",
+			[&] { return ssize_t(node.RemoveAttr(too_long.c_str())); }, B_NAME_TOO_LONG},
+		{"an empty name", [&] { return node.WriteAttr("", B_RAW_TYPE, 0, "x", 1); }, B_BAD_VALUE},
+	};
+	for (const auto& item : cases) {
+		SCOPED_TRACE(item.what);
+		EXPECT_EQ(item.call(), item.result);
+	}
+	EXPECT_EQ(get_raw_attribute(folder, "kept").bytes, "value");
 }
 
 TEST_F(StorageTest, AnAbsentAttributeIsNotFoundWhateverLengthIsAsked)
