@@ -9,11 +9,15 @@
 #include <Entry.h>
 #include <Message.h>
 
+#include <StorageDefs.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <getopt.h>
 #include <link.h>
@@ -41,19 +45,23 @@ typedef void (*process_refs_function)(entry_ref, BMessage*, void*);
 void print_usage(FILE* out)
 {
 	fprintf(out,
-		"usage: tracker-host [--window DIR] [--entries-from FILE [-0]] ADDON [ENTRY ...]\n"
+		"usage: tracker-host [--window DIR] [--entries-from FILE [-0]] [--allow-missing]\n"
+		"                    ADDON [ENTRY ...]\n"
 		"\n"
 		"Calls the process_refs of the add-on ADDON once, as the Tracker does: the window's\n"
 		"folder is DIR (default: the current folder) and the selection is ENTRY ... in the\n"
 		"order given, followed by the entries read from FILE ('-' for standard input), one\n"
 		"path a line (a CR before the line end belongs to the line end), or separated by\n"
-		"NUL characters with -0; empty entries select nothing. Standard output is the\n"
-		"add-on's own.\n"
+		"NUL characters with -0; empty entries select nothing. Every entry and the window's\n"
+		"folder must exist, as in the Tracker; --allow-missing passes missing ones on, as\n"
+		"the Tracker does with an entry that goes before the add-on runs. Standard output\n"
+		"is the add-on's own.\n"
 		"\n"
-		"ADDON is the path of a module, or a name such as KeswoldCopy that is looked up in\n"
-		"the folders of TRACKER_ADDON_PATH (separated by ':'), then in the add-on folder\n"
-		"installed with tracker-host (" KESWOLD_INSTALLED_ADDON_DIR " from its own folder),\n"
-		"then in the build tree's.\n"
+		"ADDON is the path of a module (such as add-ons/Tracker/KeswoldCopy.so), or a name\n"
+		"such as KeswoldCopy that is looked up in the folders of TRACKER_ADDON_PATH\n"
+		"(separated by ':'), then in the add-on folder installed with tracker-host\n"
+		"(" KESWOLD_INSTALLED_ADDON_DIR " from its own folder), then in the build tree's\n"
+		"(" KESWOLD_BUILD_ADDON_DIR " from its own folder).\n"
 		"\n"
 		"Exit status: 0 once process_refs has returned; 1 when the add-on's output could\n"
 		"not be written; 2 for a usage error (a selection list that cannot be read, an\n"
@@ -92,12 +100,13 @@ std::vector<std::string> addon_folders()
 			start = end + 1;
 		}
 	}
-	// An installed tracker-host takes the modules installed with it before those of the
-	// build tree it was made in.
+	// The modules installed with tracker-host, then those beside it in a build tree; both
+	// are found from its own folder, so that a copy elsewhere loads neither.
 	std::string here = program_folder();
-	if (!here.empty())
+	if (!here.empty()) {
 		folders.push_back(here + "/" KESWOLD_INSTALLED_ADDON_DIR);
-	folders.push_back(KESWOLD_BUILD_ADDON_DIR);
+		folders.push_back(here + "/" KESWOLD_BUILD_ADDON_DIR);
+	}
 	return folders;
 }
 
@@ -119,21 +128,104 @@ bool find_module(const std::string& addon, std::string* path)
 	return false;
 }
 
-// Adds the entry that path names to the selection; false, with a message, when it names none.
-bool add_entry(BMessage* msg, const char* path, entry_ref* ref)
+// The names of the add-on modules in the add-on folders, separated by ", ".
+std::string addons_found()
 {
-	status_t status = get_ref_for_path(path, ref);
-	if (status != B_OK) {
-		fprintf(stderr, "tracker-host: no entry for %s: %s\n", path, status_text(status));
-		return false;
+	std::vector<std::string> names;
+	for (const std::string& folder : addon_folders()) {
+		auto close_listing = [](DIR* listing) { closedir(listing); };
+		std::unique_ptr<DIR, decltype(close_listing)> listing(
+			opendir(folder.c_str()), close_listing);
+		if (!listing)
+			continue;
+		while (const dirent* entry = readdir(listing.get())) {
+			std::string name = entry->d_name;
+			if (name.size() > 3 && name.compare(name.size() - 3, 3, ".so") == 0 &&
+				is_file(folder + "/" + name))
+				names.push_back(name.substr(0, name.size() - 3));
+		}
 	}
-	msg->AddRef("refs", ref);
-	return true;
+	std::sort(names.begin(), names.end());
+	names.erase(std::unique(names.begin(), names.end()), names.end());
+	std::string text;
+	for (const std::string& name : names)
+		text += (text.empty() ? "" : ", ") + printable_name(name);
+	return text;
 }
+
+// Makes the selection's refs. The folder part of an entry is resolved once for the entries
+// that share it; each entry is then looked at once, so that one that names nothing is
+// refused, as the Tracker never hands an add-on an entry that is not there.
+class selection
+{
+public:
+	explicit selection(bool allow_missing) : allow_missing_(allow_missing) {}
+
+	// The ref of the entry that path names; false, with a message, when it names none.
+	bool make_ref(const char* path, entry_ref* ref, const char* what = "")
+	{
+		status_t status = ref_for(path, ref);
+		struct stat st;
+		if (status == B_OK && !allow_missing_ && lstat(ref->path.c_str(), &st) != 0)
+			status = B_ENTRY_NOT_FOUND;
+		if (status != B_OK) {
+			fprintf(stderr, "tracker-host: no entry for %s%s: %s\n", what,
+				printable_name(path).c_str(), status_words(status).c_str());
+			return false;
+		}
+		return true;
+	}
+
+	// Adds the entry that path names to the selection; false, with a message, when it names
+	// none.
+	bool add(BMessage* msg, const char* path)
+	{
+		entry_ref ref;
+		if (!make_ref(path, &ref))
+			return false;
+		msg->AddRef("refs", &ref);
+		return true;
+	}
+
+private:
+	status_t ref_for(const char* path, entry_ref* ref)
+	{
+		size_t length = strlen(path);
+		const char* slash = strrchr(path, '/');
+		const char* name = slash == NULL ? path : slash + 1;
+		// A path that names a folder itself is resolved whole.
+		if (length == 0 || name[0] == '\0' || strcmp(name, ".") == 0 || strcmp(name, "..") == 0)
+			return get_ref_for_path(path, ref);
+		std::string folder_text = slash == NULL ? "./" : std::string(path, size_t(name - path));
+		if (folder_text != folder_text_) {
+			entry_ref folder;
+			status_t status = get_ref_for_path(folder_text.c_str(), &folder);
+			if (status != B_OK)
+				return status;
+			struct stat st;
+			if (stat(folder.path.c_str(), &st) != 0)
+				return B_ENTRY_NOT_FOUND;
+			if (!S_ISDIR(st.st_mode))
+				return B_NOT_A_DIRECTORY;
+			folder_text_ = folder_text;
+			folder_ = folder.path == "/" ? "" : folder.path;
+		}
+		if (strlen(name) >= B_FILE_NAME_LENGTH)
+			return B_NAME_TOO_LONG;
+		ref->path = folder_ + "/" + name;
+		return B_OK;
+	}
+
+	bool allow_missing_;
+	// The folder text of the last entry, and the folder it names as the kernel reaches it.
+	std::string folder_text_;
+	std::string folder_;
+};
 
 // Every entry of the list, or none: a list that cannot be read whole is an error, never a
 // shorter selection.
-bool add_entries_from(const std::string& source, bool nul_separated, BMessage* msg)
+bool add_entries_from(
+	const std::string& source, bool nul_separated, selection& selected, BMessage* msg)
 {
 	std::unique_ptr<FILE, decltype(&fclose)> file(NULL, fclose);
 	FILE* in = stdin;
@@ -157,7 +249,6 @@ bool add_entries_from(const std::string& source, bool nul_separated, BMessage* m
 	}
 	char delimiter = nul_separated ? '\0' : '\n';
 	std::string entry;
-	entry_ref ref;
 	size_t number = 1;
 	bool ended = false;
 	while (!ended) {
@@ -196,7 +287,7 @@ bool add_entries_from(const std::string& source, bool nul_separated, BMessage* m
 				stderr, "tracker-host: %s holds more than %zu entries\n", shown, most_list_entries);
 			return false;
 		}
-		if (!entry.empty() && !add_entry(msg, entry.c_str(), &ref))
+		if (!entry.empty() && !selected.add(msg, entry.c_str()))
 			return false;
 		entry.clear();
 		number++;
@@ -235,11 +326,13 @@ int tool_main(int argc, char** argv)
 	std::string window = ".";
 	std::string entries_from;
 	bool nul_separated = false;
-	enum { option_window = 1000, option_entries_from };
+	bool allow_missing = false;
+	enum { option_window = 1000, option_entries_from, option_allow_missing };
 	const option options[] = {
 		{"help", no_argument, NULL, 'h'},
 		{"window", required_argument, NULL, option_window},
 		{"entries-from", required_argument, NULL, option_entries_from},
+		{"allow-missing", no_argument, NULL, option_allow_missing},
 		{NULL, 0, NULL, 0},
 	};
 	// The first argument that is not an option is the add-on; all after it are entries.
@@ -262,44 +355,59 @@ int tool_main(int argc, char** argv)
 		case '0':
 			nul_separated = true;
 			break;
+		case option_allow_missing:
+			allow_missing = true;
+			break;
 		default:
 			return report_option_error("tracker-host", chosen, argv);
 		}
 	}
 	int arg = optind;
 	if (arg >= argc)
-		return usage_error("tracker-host", "no add-on named");
+		return usage_error("tracker-host", "no add-on named (such as KeswoldCopy)");
 	if (nul_separated && entries_from.empty())
 		return usage_error("tracker-host", "-0 goes with --entries-from");
 	std::string addon = argv[arg++];
 
+	selection selected(allow_missing);
 	entry_ref dir_ref;
-	status_t status = get_ref_for_path(window.c_str(), &dir_ref);
-	if (status != B_OK) {
-		fprintf(stderr, "tracker-host: no entry for the window's folder %s: %s\n", window.c_str(),
-			status_text(status));
+	if (window.size() > longest_entry) {
+		fprintf(stderr, "tracker-host: the window's folder is longer than a path can be (%zu bytes)\n",
+			longest_entry);
 		return exit_usage;
 	}
+	if (!selected.make_ref(window.c_str(), &dir_ref, "the window's folder "))
+		return exit_usage;
 	BMessage msg(refs_received);
-	entry_ref ref;
-	for (; arg < argc; arg++) {
-		if (!add_entry(&msg, argv[arg], &ref))
+	for (int number = 1; arg < argc; arg++, number++) {
+		if (strlen(argv[arg]) > longest_entry) {
+			fprintf(stderr,
+				"tracker-host: entry %d: an entry longer than a path can be (%zu bytes)\n", number,
+				longest_entry);
+			return exit_usage;
+		}
+		if (!selected.add(&msg, argv[arg]))
 			return exit_usage;
 	}
-	if (!entries_from.empty() && !add_entries_from(entries_from, nul_separated, &msg))
+	if (!entries_from.empty() && !add_entries_from(entries_from, nul_separated, selected, &msg))
 		return exit_usage;
 
 	std::string module;
 	if (!find_module(addon, &module)) {
-		fprintf(stderr,
-			"tracker-host: cannot find the add-on %s in TRACKER_ADDON_PATH, the "
-			"installed add-on folder or %s\n",
-			addon.c_str(), KESWOLD_BUILD_ADDON_DIR);
+		std::string found = addons_found();
+		fprintf(stderr, "tracker-host: cannot find the add-on %s in TRACKER_ADDON_PATH or the "
+						"add-on folders; %s\n",
+			printable_name(addon).c_str(),
+			found.empty() ? "none is there" : ("these are there: " + found).c_str());
 		return exit_module;
 	}
 	void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
 	if (handle == NULL) {
-		fprintf(stderr, "tracker-host: cannot load %s: %s\n", module.c_str(), dlerror());
+		// A path is taken as the module itself; a program of the same name is not one.
+		fprintf(stderr,
+			"tracker-host: cannot load %s: %s (a path names an add-on module, such as "
+			"add-ons/Tracker/KeswoldCopy.so; a name such as KeswoldCopy is looked up)\n",
+			printable_name(module).c_str(), dlerror());
 		return exit_module;
 	}
 	process_refs_function process_refs = find_process_refs(handle, module);

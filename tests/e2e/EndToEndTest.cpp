@@ -463,7 +463,7 @@ TEST_F(EndToEndTest, TrackerHostReadsALongSelectionFromAFileOrStandardInput)
 	std::string r = scratch.make_folder("R with\nnewline");
 	ASSERT_EQ(run({"tracker-host", "KeswoldCopy", a}).status, 0);
 	program_result by_lines =
-		run({"tracker-host", "KeswoldPaste", "--entries-from", "-"}, p + "\n" + q + "\n");
+		run({"tracker-host", "--entries-from", "-", "KeswoldPaste"}, p + "\n" + q + "\n");
 	EXPECT_NE(by_lines.out.find("BMessage contains 2 refs.\n"), std::string::npos);
 	std::string list = scratch.make_file("list", p + '\0' + r + '\0');
 	program_result by_nul = run({"tracker-host", "--entries-from", list, "-0", "KeswoldPaste", q});
@@ -545,6 +545,62 @@ TEST_F(EndToEndTest, TrackerHostRefusesASelectionListItCannotReadAndCallsNoAddOn
 		run({"tracker-host", "--window=" + a, "--entries-from=" + list, "--", "KeswoldCopy"});
 	EXPECT_EQ(long_form.status, 0) << long_form.err;
 	EXPECT_NE(long_form.out.find("msg->FindRef()B_OK \n"), std::string::npos) << long_form.out;
+}
+
+// An entry or a window's folder that names nothing (a mistyped last part) is refused before
+// any add-on runs: nothing is read, written or put on the clipboard.
+TEST_F(EndToEndTest, TrackerHostRefusesAnEntryThatNamesNothingAndCallsNoAddOn)
+{
+	ASSERT_EQ(run({"be-clipboard", "set-text", "before"}).status, 0);
+	std::string p = scratch.make_folder("P");
+	std::string typo = scratch.path() + "/Projcts";
+	std::string deep = "/" + std::string(254, 'd') + "/" + std::string(3839, 'e');
+	ASSERT_EQ(deep.size(), 4095u);
+	const struct
+	{
+		std::vector<std::string> args;
+		std::string err;
+	} cases[] = {
+		{{"tracker-host", "KeswoldCopy", typo},
+			"tracker-host: no entry for " + typo + ": No such file or directory\n"},
+		{{"tracker-host", "KeswoldCut", a, typo},
+			"tracker-host: no entry for " + typo + ": No such file or directory\n"},
+		{{"tracker-host", "KeswoldPaste", p, typo},
+			"tracker-host: no entry for " + typo + ": No such file or directory\n"},
+		{{"tracker-host", "--window", typo, "KeswoldCut"},
+			"tracker-host: no entry for the window's folder " + typo +
+				": No such file or directory\n"},
+		{{"tracker-host", "KeswoldCut", a, std::string(4096, 'x')},
+			"tracker-host: entry 2: an entry longer than a path can be (4095 bytes)\n"},
+		// One byte shorter is a path, looked up as any other.
+		{{"tracker-host", "KeswoldCut", a, deep},
+			"tracker-host: no entry for " + deep + ": No such file or directory\n"},
+	};
+	for (const auto& item : cases) {
+		SCOPED_TRACE(item.args[1] + " " + item.args.back().substr(0, 60));
+		program_result result = run(item.args);
+		EXPECT_EQ(result.status, 2);
+		EXPECT_EQ(result.err, item.err);
+		EXPECT_TRUE(result.out.empty()) << result.out;
+		EXPECT_EQ(applied_left(a), 4);
+		EXPECT_EQ(applied_left(p), 0);
+		EXPECT_EQ(clipboard_text(), "before");
+		EXPECT_EQ(clipboard_snapshot().GetInfo("Tavernock-KeswoldCCP", NULL), B_NAME_NOT_FOUND);
+	}
+
+	// --allow-missing hands such entries on, as the Tracker does with one that went before the
+	// add-on ran: Paste skips it where it stands, and Cut's pass ends at it.
+	ASSERT_EQ(run({"tracker-host", "KeswoldCopy", a}).status, 0);
+	std::string q = scratch.make_folder("Q");
+	program_result pasted = run({"tracker-host", "--allow-missing", "KeswoldPaste", p, typo, q});
+	EXPECT_EQ(pasted.status, 0) << pasted.err;
+	EXPECT_NE(pasted.out.find("BMessage contains 3 refs.\n"), std::string::npos) << pasted.out;
+	expect_holds_a(p);
+	expect_holds_a(q);
+	program_result cut = run({"tracker-host", "--allow-missing", "KeswoldCut", a, typo, q});
+	EXPECT_EQ(cut.status, 0) << cut.err;
+	EXPECT_EQ(applied_left(a), 0);
+	EXPECT_EQ(applied_left(q), 4) << "the pass ends at the missing entry";
 }
 
 // With l a link to real/sub, l/../c is real/c for the kernel: Paste writes there and Cut
@@ -629,7 +685,7 @@ TEST_F(EndToEndTest, TheToolsParseOptionsTheUsualWay)
 		{{"be-clipboard"}, "be-clipboard: no command given"},
 		{{"tracker-host", "-x", "KeswoldCopy"}, "tracker-host: unknown option -x"},
 		{{"tracker-host", "-0", "KeswoldCopy"}, "tracker-host: -0 goes with --entries-from"},
-		{{"tracker-host"}, "tracker-host: no add-on named"},
+		{{"tracker-host"}, "tracker-host: no add-on named (such as KeswoldCopy)"},
 		{{"listres", "--bogus"}, "listres: unknown option --bogus"},
 		{{"listres"}, "listres: no FILE given"},
 	};
