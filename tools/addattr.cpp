@@ -40,7 +40,9 @@ void print_usage(FILE* out)
 		"\n"
 		"Writes the attribute NAME with VALUE to each PATH, replacing what was there.\n"
 		"  rect    four numbers left,top,right,bottom, such as 10,20,610,420\n"
-		"  int32   a whole number, decimal or 0x hexadecimal\n"
+		"  int32   a whole number: decimal from -2147483648 to 2147483647, or 0x\n"
+		"          hexadecimal up to 0xFFFFFFFF, the bits as they are\n"
+		"Blanks around a number are taken.\n"
 		"  raw     bytes as hexadecimal digits (0a1b2c), or @FILE for the bytes of FILE\n"
 		"  string  the text itself (the default), stored with its terminating NUL\n"
 		"A value that does not fit its type is refused and nothing is written.\n"
@@ -48,8 +50,18 @@ void print_usage(FILE* out)
 		"2 for a bad value, name or type, or another usage error (nothing written).\n");
 }
 
-bool parse_float(const std::string& text, float* value)
+// The text without the blanks around it.
+std::string trimmed(const std::string& text)
 {
+	size_t start = text.find_first_not_of(" \t");
+	if (start == std::string::npos)
+		return std::string();
+	return text.substr(start, text.find_last_not_of(" \t") - start + 1);
+}
+
+bool parse_float(const std::string& given, float* value)
+{
+	std::string text = trimmed(given);
 	if (text.empty())
 		return false;
 	char* end = NULL;
@@ -75,8 +87,9 @@ bool parse_rect(const std::string& text, std::string* bytes)
 	return true;
 }
 
-bool parse_int32(const std::string& text, std::string* bytes)
+bool parse_int32(const std::string& given, std::string* bytes)
 {
+	std::string text = trimmed(given);
 	if (text.empty())
 		return false;
 	// Decimal, or hexadecimal after "0x"; a leading 0 is no octal prefix.
@@ -87,7 +100,8 @@ bool parse_int32(const std::string& text, std::string* bytes)
 	char* end = NULL;
 	errno = 0;
 	long long value = strtoll(digits, &end, hexadecimal ? 16 : 10);
-	if (errno != 0 || *end != '\0' || value < INT32_MIN || value > UINT32_MAX)
+	long long highest = hexadecimal ? (long long)UINT32_MAX : (long long)INT32_MAX;
+	if (errno != 0 || *end != '\0' || value < INT32_MIN || value > highest)
 		return false;
 	int32 number = int32(uint32(value));
 	bytes->assign(reinterpret_cast<const char*>(&number), sizeof(number));

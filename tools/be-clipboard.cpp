@@ -15,6 +15,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "HostClipboard.h"
 #include "ToolText.h"
 
 namespace {
@@ -42,11 +43,12 @@ int fail(const char* what)
 	return 1;
 }
 
-// Locks the clipboard and hands its data message to change; commits when change says so.
+// Locks the clipboard and hands its data message to change; commits when change says so. A
+// lock that fails has said why on standard error already.
 template <typename Change> int with_clipboard(bool commit, Change change)
 {
 	if (!be_clipboard->Lock())
-		return fail("cannot lock the clipboard");
+		return 1;
 	BMessage* data = be_clipboard->Data();
 	if (data == NULL) {
 		be_clipboard->Unlock();
@@ -75,6 +77,11 @@ int tool_main(int argc, char** argv)
 	int operand_count = argc - optind;
 	std::string command = operand_count > 0 ? operands[0] : "";
 	if (command == "show" && operand_count == 1) {
+		// Showing makes nothing: a clipboard with no store shows as empty.
+		if (!host_clipboard_has_store(be_clipboard->Name())) {
+			BMessage().PrintToStream();
+			return finish_output("be-clipboard", 0);
+		}
 		int status = with_clipboard(false, [](BMessage& data) { data.PrintToStream(); });
 		return finish_output("be-clipboard", status);
 	}
@@ -90,7 +97,7 @@ int tool_main(int argc, char** argv)
 	}
 	if (command == "clear" && operand_count == 1) {
 		if (!be_clipboard->Lock())
-			return fail("cannot lock the clipboard");
+			return 1;
 		status_t status = be_clipboard->Clear();
 		if (status == B_OK)
 			status = be_clipboard->Commit();
@@ -109,7 +116,7 @@ int tool_main(int argc, char** argv)
 			return usage_error("be-clipboard", "%s is not a number of seconds (0 to 86400)",
 				printable_name(operands[1]).c_str());
 		if (!be_clipboard->Lock())
-			return fail("cannot lock the clipboard");
+			return 1;
 		printf("locked\n");
 		if (finish_output("be-clipboard", 0) != 0) {
 			be_clipboard->Unlock();

@@ -37,6 +37,29 @@ void print_usage(FILE* out)
 		"not be read, or the output could not be written; 2 for a usage error.\n");
 }
 
+// The length of the UTF-8 character that starts at text[0], of at most left bytes; 0 for a
+// byte that starts none (a stray continuation byte, an overlong or cut sequence, a
+// surrogate, or past U+10FFFF).
+size_t utf8_length(const unsigned char* text, size_t left)
+{
+	unsigned char lead = text[0];
+	size_t length = lead >= 0xc2 && lead <= 0xdf ? 2
+		: lead >= 0xe0 && lead <= 0xef            ? 3
+		: lead >= 0xf0 && lead <= 0xf4            ? 4
+												  : 0;
+	if (length == 0 || length > left)
+		return 0;
+	for (size_t i = 1; i < length; i++) {
+		if ((text[i] & 0xc0) != 0x80)
+			return 0;
+	}
+	unsigned char second = text[1];
+	if ((lead == 0xe0 && second < 0xa0) || (lead == 0xed && second > 0x9f) ||
+		(lead == 0xf0 && second < 0x90) || (lead == 0xf4 && second > 0x8f))
+		return 0;
+	return length;
+}
+
 void print_value(type_code type, const std::vector<char>& value)
 {
 	if (type == B_RECT_TYPE && value.size() == sizeof(BRect)) {
@@ -52,16 +75,27 @@ void print_value(type_code type, const std::vector<char>& value)
 		size_t length = value.size();
 		if (length > 0 && value[length - 1] == '\0')
 			length--;
+		// Text as text: printable ASCII and valid UTF-8 as they are, anything else escaped;
+		// cut at a character's end.
+		const unsigned char* text = reinterpret_cast<const unsigned char*>(value.data());
 		putchar('"');
-		for (size_t i = 0; i < length && i < longest_text; i++) {
-			unsigned char c = (unsigned char)value[i];
-			if (isprint(c) && c != '"' && c != '\\')
-				putchar(c);
-			else
-				printf("\\x%02x", c);
+		size_t i = 0;
+		while (i < length && i < longest_text) {
+			unsigned char c = text[i];
+			size_t character = c >= 0x80 ? utf8_length(text + i, length - i) : 0;
+			if (character > 0) {
+				fwrite(text + i, 1, character, stdout);
+				i += character;
+			} else {
+				if (isprint(c) && c != '"' && c != '\\')
+					putchar(c);
+				else
+					printf("\\x%02x", c);
+				i++;
+			}
 		}
 		putchar('"');
-		if (length > longest_text)
+		if (i < length)
 			printf("...");
 	} else {
 		for (size_t i = 0; i < value.size() && i < longest_hex; i++)
@@ -94,8 +128,9 @@ bool list_node(const char* path, bool with_values)
 		printf("%-10s %8" B_PRIdOFF "  %s", type_code_text(info.type).c_str(), info.size,
 			printable_name(name).c_str());
 		if (with_values) {
-			std::vector<char> value(size_t(info.size));
-			ssize_t read = node.ReadAttr(name, info.type, 0, value.data(), value.size());
+			// One byte more than the value, so that an empty value has a buffer too.
+			std::vector<char> value(size_t(info.size) + 1);
+			ssize_t read = node.ReadAttr(name, info.type, 0, value.data(), size_t(info.size));
 			if (read < 0) {
 				printf("\n");
 				fprintf(stderr, "listattr: %s: %s: %s\n", printable_name(path).c_str(),

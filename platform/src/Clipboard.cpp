@@ -7,6 +7,7 @@
 
 #include "FaultSeam.h"
 #include "HostMessage.h"
+#include "HostClipboard.h"
 #include "HostStatus.h"
 #include "UniqueFd.h"
 
@@ -537,6 +538,13 @@ status_t BClipboard::Commit()
 	if (fsync(folder) != 0)
 		return status_from_errno(errno);
 	return B_OK;
+}
+
+bool host_clipboard_has_store(const char* name)
+{
+	std::string path = clipboard_folder_path() + "/" + name + ".clip";
+	struct stat st;
+	return lstat(path.c_str(), &st) == 0;
 }
 
 namespace {

@@ -329,6 +329,32 @@ TEST_F(EndToEndTest, AFifoIsRefusedNotWaitedOn)
 	expect_holds_a(a);
 }
 
+// Showing the clipboard makes nothing where there is nothing to show; a clipboard folder that
+// is refused is said once, in one line.
+TEST_F(EndToEndTest, BeClipboardShowMakesNothingAndARefusalIsOneLine)
+{
+	std::string unmade = scratch.path() + "/unmade-clipboard";
+	program_result shown =
+		run({"/usr/bin/env", "BE_CLIPBOARD_DIR=" + unmade, program_path("be-clipboard"), "show"});
+	EXPECT_EQ(shown.status, 0) << shown.err;
+	EXPECT_EQ(shown.out, "BMessage(0x00000000) {\n}\n");
+	EXPECT_NE(access(unmade.c_str(), F_OK), 0) << "the folder was made";
+
+	std::string open_folder = scratch.make_folder("open-clipboard");
+	ASSERT_EQ(chmod(open_folder.c_str(), 0755), 0);
+	for (const char* command : {"set-text", "clear"}) {
+		SCOPED_TRACE(command);
+		std::vector<std::string> args = {
+			"/usr/bin/env", "BE_CLIPBOARD_DIR=" + open_folder, program_path("be-clipboard"), command};
+		if (std::string(command) == "set-text")
+			args.push_back("x");
+		program_result refused = run(args);
+		EXPECT_EQ(refused.status, 1);
+		EXPECT_EQ(refused.err, "be_clipboard: refusing the clipboard folder " + open_folder +
+				": others may use it (mode 0755); it must be 0700\n");
+	}
+}
+
 TEST_F(EndToEndTest, AnotherProgramsTextSurvivesCopyAndCut)
 {
 	ASSERT_EQ(run({"be-clipboard", "set-text", "keep me"}).status, 0);
@@ -627,8 +653,10 @@ TEST_F(EndToEndTest, AParentThroughALinkIsTheKernelsAndTheAddOnsWriteAndClearThe
 TEST_F(EndToEndTest, AddattrParsesNumbersAsItsHelpSaysAndRefusesWhatItCannotWrite)
 {
 	std::string folder = scratch.make_folder("numbers");
-	const std::pair<std::string, int32> numbers[] = {{"010", 10}, {"-5", -5},
-		{"0x80000000", int32(0x80000000u)}, {"0xFFFFFFFF", -1}, {"-2147483648", INT32_MIN}};
+	// Blanks around a number are taken, as between a rectangle's numbers.
+	const std::pair<std::string, int32> numbers[] = {{"010", 10}, {"-5", -5}, {" 5", 5},
+		{"7 ", 7}, {"0x80000000", int32(0x80000000u)}, {"0xFFFFFFFF", -1},
+		{"-2147483648", INT32_MIN}, {"2147483647", INT32_MAX}};
 	for (const auto& [text, value] : numbers) {
 		ASSERT_EQ(run({"addattr", "-t", "int32", "n", text, folder}).status, 0) << text;
 		EXPECT_EQ(get_raw_attribute(folder, "n").bytes, int32_bytes(value)) << text;
@@ -640,7 +668,9 @@ TEST_F(EndToEndTest, AddattrParsesNumbersAsItsHelpSaysAndRefusesWhatItCannotWrit
 	const std::pair<std::vector<std::string>, std::string> refused[] = {
 		{{"addattr", "-t", "raw", "kept", "@" + scratch.path(), folder}, "not a plain file"},
 		{{"addattr", "-t", "int32", "kept", "0x", folder}, "not a 32-bit whole number"},
-		{{"addattr", "-t", "int32", "kept", " 5", folder}, "not a 32-bit whole number"},
+		{{"addattr", "-t", "int32", "kept", "4294967295", folder}, "not a 32-bit whole number"},
+		{{"addattr", "-t", "int32", "kept", "2147483648", folder}, "not a 32-bit whole number"},
+		{{"addattr", "-t", "int32", "kept", "5 5", folder}, "not a 32-bit whole number"},
 		{{"addattr", "-t", "int32", "kept", "-2147483649", folder}, "not a 32-bit whole number"},
 		{{"addattr", "-t", "raw", "kept", "-1", folder}, "is not hexadecimal"},
 		{{"addattr", "-t", "raw", "kept", "+f", folder}, "is not hexadecimal"},
@@ -657,6 +687,8 @@ TEST_F(EndToEndTest, AddattrParsesNumbersAsItsHelpSaysAndRefusesWhatItCannotWrit
 	}
 	EXPECT_EQ(get_raw_attribute(folder, "kept").bytes, "real value");
 	EXPECT_EQ(raw_xattr_names(folder).size(), 2u);
+	ASSERT_EQ(run({"addattr", "-t", "rect", "r", " 1, 2 ,3,4 ", folder}).status, 0);
+	EXPECT_EQ(get_raw_attribute(folder, "r").bytes, rect_bytes(1, 2, 3, 4));
 }
 
 // Every tool takes its options as getopt does: "--" ends them, long ones take "=VALUE",
@@ -764,6 +796,35 @@ TEST_F(EndToEndTest, ListattrPrintsWholeListsWithAHeaderOnlyForSeveralPaths)
 	EXPECT_EQ(several.out, whole + ":\n" + whole_line + cut + ":\n" + cut_line);
 	program_result short_form = run({"listattr", cut});
 	EXPECT_EQ(short_form.out, "RAWT             33  c\n");
+}
+
+// Text is shown as text: valid UTF-8 as it is, other bytes escaped, a long text cut at a
+// character's end; an empty value is listed too.
+TEST_F(EndToEndTest, ListattrShowsTextAsTextAndEscapesWhatIsNot)
+{
+	std::string folder = scratch.make_folder("texts");
+	const struct
+	{
+		std::string bytes;
+		std::string shown;
+	} cases[] = {
+		{"caf\xc3\xa9", "\"caf\xc3\xa9\""},
+		{"\xe2\x82\xac 5", "\"\xe2\x82\xac 5\""},
+		{"bad \xff \xc3 end", "\"bad \\xff \\xc3 end\""},
+		{"overlong \xc0\xaf", "\"overlong \\xc0\\xaf\""},
+		{"a \"quote\" \x1b", "\"a \\x22quote\\x22 \\x1b\""},
+		{std::string(63, 'x') + "\xc3\xa9" + "tail", "\"" + std::string(63, 'x') + "\xc3\xa9\"..."},
+		{"", "\"\""},
+	};
+	for (const auto& item : cases) {
+		SCOPED_TRACE(item.shown);
+		put_raw_attribute(folder, "t", B_STRING_TYPE, item.bytes);
+		program_result listed = run({"listattr", "-l", folder});
+		EXPECT_EQ(listed.status, 0) << listed.err;
+		char size[16];
+		snprintf(size, sizeof(size), "%8zu", item.bytes.size());
+		EXPECT_EQ(listed.out, std::string("CSTR       ") + size + "  t  " + item.shown + "\n");
+	}
 }
 
 TEST_F(EndToEndTest, ListattrReportsAnAttributeListItCannotReadAndExitsOne)
