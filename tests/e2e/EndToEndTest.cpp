@@ -719,6 +719,11 @@ TEST_F(EndToEndTest, TheToolsParseOptionsTheUsualWay)
 		{{"tracker-host", "-0", "KeswoldCopy"}, "tracker-host: -0 goes with --entries-from"},
 		{{"tracker-host"}, "tracker-host: no add-on named (such as KeswoldCopy)"},
 		{{"listres", "--bogus"}, "listres: unknown option --bogus"},
+		{{"rmattr", "-x", "n", folder}, "rmattr: unknown option -x"},
+		{{"rmattr", "n"}, "rmattr: no FILE given"},
+		{{"rmattr"}, "rmattr: no ATTR given"},
+		{{"catattr", "-Pz", "n", folder}, "catattr: unknown option -z"},
+		{{"catattr", "", folder}, "catattr: ATTR is empty"},
 		{{"listres"}, "listres: no FILE given"},
 	};
 	for (const auto& [args, message] : refused) {
@@ -764,7 +769,8 @@ TEST_F(EndToEndTest, TheToolsParseOptionsTheUsualWay)
 	EXPECT_EQ(dashes.status, 0) << dashes.err;
 	EXPECT_EQ(dashes.out.rfind("--: 7 resources\n", 0), 0u) << dashes.out;
 
-	for (const char* tool : {"tracker-host", "be-clipboard", "listattr", "addattr", "listres"}) {
+	for (const char* tool :
+		{"tracker-host", "be-clipboard", "listattr", "addattr", "rmattr", "catattr", "listres"}) {
 		program_result help = run({tool, "--help"});
 		EXPECT_EQ(help.status, 0) << tool;
 		EXPECT_TRUE(help.err.empty()) << tool;
@@ -827,6 +833,51 @@ TEST_F(EndToEndTest, ListattrShowsTextAsTextAndEscapesWhatIsNot)
 	}
 }
 
+// rmattr and catattr, as the platform's: a link is followed unless -P, -p takes a pattern,
+// -r prints the raw bytes; a file without the attribute is reported and the others done.
+TEST_F(EndToEndTest, RmattrAndCatattrWorkAsThePlatformsTools)
+{
+	std::string link = scratch.path() + "/link-to-A";
+	ASSERT_EQ(symlink("A", link.c_str()), 0);
+	std::string b = scratch.make_folder("B");
+	put_raw_attribute(a, "note", B_STRING_TYPE, std::string("caf\xc3\xa9", 5) + '\0');
+
+	const struct
+	{
+		std::vector<std::string> args;
+		int status;
+		std::string out, err;
+	} cases[] = {
+		{{"catattr", "_trk/windframe", link}, 0,
+			link + " : RECT : BRect(l:120.0, t:80.0, r:860.0, b:620.0)\n", ""},
+		{{"catattr", "-r", "note", a}, 0, std::string("caf\xc3\xa9", 5) + '\0', ""},
+		{{"catattr", "note", a, b}, 1, a + " : CSTR : \"caf\xc3\xa9\"\n",
+			"catattr: " + b + ": note: No such file or directory\n"},
+		{{"catattr", "-P", "note", link}, 1, "",
+			"catattr: " + link + ": note: No such file or directory\n"},
+		// Linux keeps no user attributes on a link, and refuses to remove one.
+		{{"rmattr", "-P", "note", link}, 1, "",
+			"rmattr: " + link + ": note: Operation not permitted\n"},
+		{{"rmattr", "note", b, link}, 1, "", "rmattr: " + b + ": note: No such file or directory\n"},
+		{{"rmattr", "-p", "_trk/*_le", link}, 0, "", ""},
+	};
+	for (const auto& item : cases) {
+		std::string line;
+		for (const std::string& arg : item.args)
+			line += arg + " ";
+		SCOPED_TRACE(line);
+		program_result result = run(item.args);
+		EXPECT_EQ(result.status, item.status);
+		EXPECT_EQ(result.out, item.out);
+		EXPECT_EQ(result.err, item.err);
+	}
+	EXPECT_FALSE(get_raw_attribute(a, "note").present) << "removed through the link";
+	EXPECT_FALSE(get_raw_attribute(a, "_trk/columns_le").present);
+	EXPECT_FALSE(get_raw_attribute(a, "_trk/viewstate_le").present);
+	EXPECT_TRUE(get_raw_attribute(a, "_trk/windframe").present) << "not matched by the pattern";
+	EXPECT_TRUE(get_raw_attribute(a, "_trk/windwkspc").present);
+}
+
 TEST_F(EndToEndTest, ListattrReportsAnAttributeListItCannotReadAndExitsOne)
 {
 	program_result result =
@@ -864,6 +915,7 @@ TEST_F(EndToEndTest, EveryToolReportsOutputItCouldNotWrite)
 		{"tracker-host", "KeswoldCopy", a},
 		{"addattr", "--help"},
 		{"host-rc", "--help"},
+		{"catattr", "_trk/windframe", a},
 	};
 	for (const std::vector<std::string>& args : commands) {
 		std::string line = program_path(args[0]);
