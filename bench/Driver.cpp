@@ -5,7 +5,7 @@
 
 // Times whole processes of the add-ons against the least the job can cost (the floor) and
 // against a usual tool (the peer), on a scratch tree of folders, and prints one table.
-// usage: bench-driver --bin DIR --work DIR [--quick] [--sizes N,N,...]
+// usage: bench-driver --bin DIR --floor PROGRAM --work DIR [--quick] [--sizes N,N,...]
 
 #include <Clipboard.h>
 #include <Message.h>
@@ -54,7 +54,7 @@ struct row
 	double per_folder_us = -1;
 };
 
-std::string bin_dir, work_dir;
+std::string bin_dir, work_dir, floor_program;
 int warmups = 1, runs = 5;
 // Small trees go fast and vary more from run to run: they get more runs.
 const size_t small_tree = 10000;
@@ -368,7 +368,16 @@ int main(int argc, char** argv)
 	size_t many_resources = 200000;
 	for (int i = 1; i < argc; i++) {
 		std::string arg = argv[i];
-		if (arg == "--bin" && i + 1 < argc) {
+		if (arg == "--help" || arg == "-h") {
+			printf("usage: bench-driver --bin DIR --floor PROGRAM --work DIR [--quick] "
+				   "[--sizes N,N,...]\n\n"
+				   "The benchmark's driver, which bench/run starts: times the programs in DIR\n"
+				   "against the floor PROGRAM on scratch trees in the folder WORK.\n"
+				   "Exit status: 0 when every row ran, 1 otherwise.\n");
+			return 0;
+		} else if (arg == "--floor" && i + 1 < argc) {
+			floor_program = argv[++i];
+		} else if (arg == "--bin" && i + 1 < argc) {
 			bin_dir = argv[++i];
 		} else if (arg == "--work" && i + 1 < argc) {
 			work_dir = argv[++i];
@@ -394,11 +403,13 @@ int main(int argc, char** argv)
 				start = end + 1;
 			}
 		} else {
-			die("usage: bench-driver --bin DIR --work DIR [--quick] [--sizes N,N,...]");
+			die("usage: bench-driver --bin DIR --floor PROGRAM --work DIR [--quick] "
+				"[--sizes N,N,...]");
 		}
 	}
-	if (bin_dir.empty() || work_dir.empty() || sizes.empty())
-		die("usage: bench-driver --bin DIR --work DIR [--quick] [--sizes N,N,...]");
+	if (bin_dir.empty() || work_dir.empty() || floor_program.empty() || sizes.empty())
+		die("usage: bench-driver --bin DIR --floor PROGRAM --work DIR [--quick] "
+			"[--sizes N,N,...]");
 	std::string clipboard = work_dir + "/clipboard";
 	mkdir(work_dir.c_str(), 0755);
 	mkdir(clipboard.c_str(), 0700);
@@ -406,7 +417,7 @@ int main(int argc, char** argv)
 	start_launcher();
 	std::sort(sizes.begin(), sizes.end());
 
-	std::string host = bin_dir + "/tracker-host", floor = bin_dir + "/bench-floor";
+	std::string host = bin_dir + "/tracker-host", floor = floor_program;
 	bool peer_available = have_program("setfattr");
 
 	std::vector<attribute_value> values = source_values();

@@ -1,0 +1,45 @@
+# Copyright 2026 Tavernock
+# Distributed under the terms of the MIT License.
+#
+# Removes what the last install put in place: every file of the install manifest, then each
+# folder on the way to it that the removal leaves empty, up to the prefix that install used
+# (not included), which it wrote to PREFIX_FILE. DESTDIR is taken as install takes it.
+# usage: cmake -DMANIFEST=FILE -DPREFIX_FILE=FILE -P Uninstall.cmake
+if(NOT EXISTS "${MANIFEST}" OR NOT EXISTS "${PREFIX_FILE}")
+	message(FATAL_ERROR "nothing to uninstall: ${MANIFEST} does not exist (install first)")
+endif()
+file(READ "${PREFIX_FILE}" installed_prefix)
+string(STRIP "${installed_prefix}" installed_prefix)
+set(prefix "$ENV{DESTDIR}${installed_prefix}")
+file(STRINGS "${MANIFEST}" listed)
+set(files "")
+foreach(file IN LISTS listed)
+	list(APPEND files "$ENV{DESTDIR}${file}")
+endforeach()
+set(folders "")
+foreach(file IN LISTS files)
+	if(IS_SYMLINK "${file}" OR EXISTS "${file}")
+		message(STATUS "Removing: ${file}")
+		file(REMOVE "${file}")
+	endif()
+	get_filename_component(folder "${file}" DIRECTORY)
+	list(APPEND folders "${folder}")
+endforeach()
+# Deepest first, each folder then its parents, while they are empty and inside the prefix.
+list(REMOVE_DUPLICATES folders)
+list(SORT folders ORDER DESCENDING)
+foreach(folder IN LISTS folders)
+	while(IS_DIRECTORY "${folder}" AND NOT "${folder}" STREQUAL "${prefix}")
+		string(FIND "${folder}/" "${prefix}/" inside)
+		if(NOT inside EQUAL 0)
+			break()
+		endif()
+		file(GLOB left "${folder}/*" "${folder}/.*")
+		if(left)
+			break()
+		endif()
+		message(STATUS "Removing the empty folder: ${folder}")
+		file(REMOVE_RECURSE "${folder}")
+		get_filename_component(folder "${folder}" DIRECTORY)
+	endwhile()
+endforeach()
