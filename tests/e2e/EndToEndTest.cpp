@@ -317,6 +317,9 @@ TEST_F(EndToEndTest, AFifoIsRefusedNotWaitedOn)
 		{{"listres", fifo}, 1, "listres: " + fifo + ": it is not a plain file\n"},
 		{{"addattr", "-t", "raw", "_trk/columns_le", "@" + fifo, a}, 2,
 			"addattr: cannot read " + fifo + ": it is not a plain file; nothing written\n"},
+		// A FIFO selected is a node like any other: the add-ons run through it at once.
+		{{"tracker-host", "KeswoldCopy", fifo}, 0, ""},
+		{{"tracker-host", "KeswoldCut", fifo, a}, 0, ""},
 	};
 	for (const auto& item : cases) {
 		SCOPED_TRACE(item.command[0]);
@@ -326,7 +329,8 @@ TEST_F(EndToEndTest, AFifoIsRefusedNotWaitedOn)
 		EXPECT_EQ(result.status, item.status);
 		EXPECT_EQ(result.err, item.err);
 	}
-	expect_holds_a(a);
+	// Cut cleared the entry after its source, the FIFO.
+	EXPECT_EQ(applied_left(a), 0);
 }
 
 // Showing the clipboard makes nothing where there is nothing to show; a clipboard folder that
@@ -627,6 +631,53 @@ TEST_F(EndToEndTest, TrackerHostRefusesAnEntryThatNamesNothingAndCallsNoAddOn)
 	EXPECT_EQ(cut.status, 0) << cut.err;
 	EXPECT_EQ(applied_left(a), 0);
 	EXPECT_EQ(applied_left(q), 4) << "the pass ends at the missing entry";
+}
+
+// A selection list whose read fails (here tracker-host's own memory, which no read can take
+// at its start) is no shorter selection: tracker-host stops with a usage error, and Cut does
+// not take the window's folder for the source and clear it.
+TEST_F(EndToEndTest, TrackerHostRefusesAListWhoseReadFails)
+{
+	program_result result =
+		run({"tracker-host", "--window", a, "--entries-from", "/proc/self/mem", "KeswoldCut"});
+	EXPECT_EQ(result.status, 2);
+	EXPECT_EQ(result.err, "tracker-host: cannot read /proc/self/mem: Input/output error\n");
+	EXPECT_TRUE(result.out.empty()) << result.out;
+	EXPECT_EQ(applied_left(a), 4);
+}
+
+// The limits of a selection list at their edges: a million entries (empty ones count) are
+// taken and one more refused; an entry of 4,095 bytes is a path and 4,096 is none.
+TEST_F(EndToEndTest, TrackerHostTakesASelectionListUpToItsLimitsAndNoFurther)
+{
+	std::string million(999999, '\n');
+	million += a + "\n";
+	program_result taken =
+		run({"tracker-host", "--entries-from", "-", "KeswoldCopy"}, million);
+	EXPECT_EQ(taken.status, 0) << taken.err;
+	EXPECT_NE(taken.out.find("msg->FindRef()B_OK \n"), std::string::npos);
+	program_result refused =
+		run({"tracker-host", "--window", a, "--entries-from", "-", "KeswoldCut"}, "\n" + million);
+	EXPECT_EQ(refused.status, 2);
+	EXPECT_EQ(refused.err, "tracker-host: standard input holds more than 1000000 entries\n");
+	EXPECT_EQ(applied_left(a), 4);
+
+	// A folder whose path is 4,095 bytes long, made a component at a time.
+	std::string deep = scratch.path();
+	while (deep.size() + 1 + 200 < 4095) {
+		deep += "/" + std::string(200, 'd');
+		ASSERT_EQ(mkdir(deep.c_str(), 0755), 0) << deep.size();
+	}
+	deep += "/" + std::string(4095 - deep.size() - 1, 'e');
+	ASSERT_EQ(deep.size(), 4095u);
+	ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
+	program_result longest = run({"tracker-host", "--entries-from", "-", "KeswoldCopy"}, deep + "\n");
+	EXPECT_EQ(longest.status, 0) << longest.err;
+	program_result too_long =
+		run({"tracker-host", "--entries-from", "-", "KeswoldCopy"}, deep + "e\n");
+	EXPECT_EQ(too_long.status, 2);
+	EXPECT_EQ(too_long.err,
+		"tracker-host: standard input, line 1: an entry longer than a path can be (4095 bytes)\n");
 }
 
 // With l a link to real/sub, l/../c is real/c for the kernel: Paste writes there and Cut

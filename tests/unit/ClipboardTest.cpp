@@ -152,11 +152,47 @@ TEST_F(ClipboardTest, TheLockKeepsOtherProcessesOutUntilItsTimeOut)
 	EXPECT_NE(warning.find("held by another program"), std::string::npos) << warning;
 	EXPECT_EQ(count_lines(warning), 1);
 
+	// A setting that is no number is said once and the default wait is taken, not none.
+	setenv("BE_CLIPBOARD_LOCK_TIMEOUT_MS", "abc", 1);
+	start = std::chrono::steady_clock::now();
+	warning = capture_stderr([&] { locked = be_clipboard->Lock(); });
+	waited = std::chrono::steady_clock::now() - start;
+	EXPECT_FALSE(locked);
+	EXPECT_GE(waited, std::chrono::milliseconds(4000)) << "not the default wait of 5000 ms";
+	EXPECT_EQ(warning,
+		"be_clipboard: BE_CLIPBOARD_LOCK_TIMEOUT_MS=abc is not a number of milliseconds; "
+		"waiting 5000 ms\n"
+		"be_clipboard: " + clipboard.path() + "/system.lock is held by another program; gave "
+		"up after 5000 ms\n");
+
 	ASSERT_EQ(write(to_child[1], "u", 1), 1);
 	int status;
 	waitpid(child, &status, 0);
 	EXPECT_TRUE(be_clipboard->Lock());
 	be_clipboard->Unlock();
+}
+
+// Each setting of the wait that is no number of milliseconds gives one warning line and the
+// default wait.
+TEST_F(ClipboardTest, AWaitThatIsNoNumberIsSaidOnceAndTheDefaultTaken)
+{
+	for (const char* setting : {"abc", "5s", "-1", "1e3"}) {
+		SCOPED_TRACE(setting);
+		setenv("BE_CLIPBOARD_LOCK_TIMEOUT_MS", setting, 1);
+		std::string warning;
+		warning = capture_stderr([&] {
+			ASSERT_TRUE(be_clipboard->Lock());
+			be_clipboard->Unlock();
+		});
+		EXPECT_EQ(warning, std::string("be_clipboard: BE_CLIPBOARD_LOCK_TIMEOUT_MS=") + setting +
+				" is not a number of milliseconds; waiting 5000 ms\n");
+	}
+	setenv("BE_CLIPBOARD_LOCK_TIMEOUT_MS", "250", 1);
+	EXPECT_EQ(capture_stderr([&] {
+		ASSERT_TRUE(be_clipboard->Lock());
+		be_clipboard->Unlock();
+	}),
+		"");
 }
 
 TEST_F(ClipboardTest, ADamagedStoreIsKeptAsideAndTheClipboardReadsAsEmpty)

@@ -635,6 +635,40 @@ TEST(Message, PrintToStreamListsEveryFieldWithItsTypeCountAndValue)
 		"}\n");
 }
 
+// A text shows as its first 64 characters; past that "..." and the text's whole length in
+// bytes (its NUL not counted) say that some were left out, and only then.
+TEST(Message, PrintToStreamCutsATextAtSixtyFourCharactersAndSaysSoOnlyWhenItDid)
+{
+	const std::string text_of_64 = std::string(60, 'a') + "bcde";
+	const std::pair<std::string, std::string> cases[] = {
+		{text_of_64.substr(0, 63), "\"" + text_of_64.substr(0, 63) + "\""},
+		{text_of_64, "\"" + text_of_64 + "\""},
+		{text_of_64 + "f", "\"" + text_of_64 + "\"... (65 bytes)"},
+		{text_of_64 + std::string(100, 'z'), "\"" + text_of_64 + "\"... (164 bytes)"},
+	};
+	for (const auto& [text, shown] : cases) {
+		SCOPED_TRACE(text.size());
+		BMessage message;
+		message.AddString("t", text.c_str());
+		std::string out = test_support::capture_stdout([&] { message.PrintToStream(); });
+		EXPECT_EQ(out, "BMessage(0x00000000) {\n    t ('CSTR', 1 item): " + shown + "\n}\n");
+	}
+}
+
+// A string item without its terminating NUL, which only another program's message holds, is
+// found as damaged: B_BAD_DATA and no text.
+TEST(Message, AStringItemWithoutItsNulIsFoundAsDamaged)
+{
+	BMessage message;
+	ASSERT_EQ(message.AddData("t", B_STRING_TYPE, "abc", 3, false), B_OK);
+	const char* text = "left";
+	EXPECT_EQ(message.FindString("t", &text), B_BAD_DATA);
+	EXPECT_EQ(text, nullptr);
+	ASSERT_EQ(message.AddData("u", B_STRING_TYPE, "abc", 4, false), B_OK);
+	EXPECT_EQ(message.FindString("u", &text), B_OK);
+	EXPECT_STREQ(text, "abc");
+}
+
 // Raw bytes show as their first sixteen in hex; " ..." says that some were left out, and
 // only then.
 TEST(Message, PrintToStreamCutsTheHexAtSixteenBytesAndSaysSoOnlyWhenItDid)

@@ -529,6 +529,36 @@ TEST_F(StorageTest, CallsOnUnsetAndFailedObjectsGiveThePlatformsStatuses)
 
 namespace {
 
+// A copy of a node opened on a symbolic link, made or assigned, is the link too: it answers
+// each call as the original does.
+TEST_F(StorageTest, ACopiedOrAssignedNodeOnALinkAnswersAsTheOriginal)
+{
+	put_raw_attribute(folder, "kept", B_RAW_TYPE, "value");
+	std::string link = scratch.path() + "/link";
+	ASSERT_EQ(symlink("folder", link.c_str()), 0);
+	BNode original(link.c_str());
+	ASSERT_EQ(original.InitCheck(), B_OK);
+	BNode copied(original);
+	BNode assigned(folder.c_str());
+	assigned = original;
+	for (BNode* node : {&original, &copied, &assigned}) {
+		SCOPED_TRACE(node == &original ? "original" : node == &copied ? "copied" : "assigned");
+		EXPECT_EQ(node->InitCheck(), B_OK);
+		EXPECT_TRUE(node->IsSymLink());
+		EXPECT_FALSE(node->IsDirectory());
+		char buffer[8];
+		attr_info info;
+		EXPECT_EQ(node->ReadAttr("kept", B_RAW_TYPE, 0, buffer, sizeof(buffer)),
+			original.ReadAttr("kept", B_RAW_TYPE, 0, buffer, sizeof(buffer)));
+		EXPECT_EQ(node->GetAttrInfo("kept", &info), original.GetAttrInfo("kept", &info));
+		EXPECT_EQ(node->WriteAttr("new", B_RAW_TYPE, 0, "x", 1),
+			original.WriteAttr("new", B_RAW_TYPE, 0, "x", 1));
+		EXPECT_LT(node->WriteAttr("new", B_RAW_TYPE, 0, "x", 1), 0) << "a link keeps none";
+	}
+	EXPECT_FALSE(get_raw_attribute(folder, "new").present) << "written through the link";
+	EXPECT_EQ(get_raw_attribute(folder, "kept").bytes, "value");
+}
+
 // BResources as the platform's kits answer: the file, the call, the status and what is left.
 TEST_F(StorageTest, ResourcesAnswerAsThePlatformsKits)
 {
