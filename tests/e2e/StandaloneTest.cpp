@@ -6,6 +6,7 @@
 #include <AppFileInfo.h>
 #include <MimeType.h>
 #include <Resources.h>
+#include <StorageDefs.h>
 #include <TypeConstants.h>
 
 #include <chrono>
@@ -302,6 +303,93 @@ TEST(Resources, EachFileCarriesExactlyWhatItsRdefCompilesTo)
 			static_cast<const char*>(resources.LoadResource(B_MIME_STRING_TYPE, 2, &size));
 		ASSERT_NE(type, nullptr);
 		EXPECT_EQ(std::string(type, size), std::string(B_ELF_APP_MIME_TYPE) + '\0');
+	}
+}
+
+// What the grammar takes, compiled and listed back: numbers in every base, every string
+// escape, ids at the top of their range, version fields by position and by name, a file
+// types message with fields, a signature at the platform's length limit.
+TEST(Resources, TheCompilerTakesWhatTheGrammarTakesAndListresShowsIt)
+{
+	scratch_folder scratch;
+	const std::string longest_signature(B_MIME_TYPE_LENGTH - 1, 's');
+	const struct
+	{
+		std::string definition;
+		std::string listed;
+	} cases[] = {
+		{"resource app_flags 010;", "B_SINGLE_LAUNCH | B_ARGV_ONLY (0x00000008)\n"},
+		{"resource app_flags 0x10 | 0b10 | 3;", "(0x00000013)\n"},
+		{"resource app_flags 'ABCD';", "(0x41424344)\n"},
+		{"resource(1) \"\\b\\f\\n\\r\\t\\v\\\"\\\\\\x41\\101\\0x42\";",
+			"\"\\x08\\x0c\\x0a\\x0d\\x09\\x0b\\x22\\x5cAAB\""},
+		{"resource(2147483647) $\"00\";", "'RAWT' 2147483647 \"\", 1 bytes\n"},
+		{"resource app_version { 1, 2, 3, B_APPV_BETA, 4, \"short\", \"long\" };",
+			"application version 1.2.3, beta, internal 4\n      short info: \"short\"\n"
+			"      long info: \"long\"\n"},
+		{"resource app_version { major = 5, 6, minor = 7, internal = 8, short_info = \"s\" };",
+			"application version 5.6.7, development, internal 8\n      short info: \"s\"\n"},
+		{"resource file_types message { \"types\" = \"text/plain\", \"types\" = \"image/png\" };",
+			"    types ('CSTR', 2 items):\n        [0] \"text/plain\"\n        [1] \"image/png\"\n"},
+		{"resource app_signature \"" + longest_signature + "\";",
+			"'MIMS' 1 \"BEOS:APP_SIG\", " + std::to_string(B_MIME_TYPE_LENGTH) + " bytes\n"},
+	};
+	for (const auto& item : cases) {
+		SCOPED_TRACE(item.definition);
+		std::string definition = scratch.make_file("taken.rdef", item.definition + "\n");
+		std::string compiled = scratch.path() + "/taken.rsrc";
+		program_result result = run_host_rc(compiled, definition);
+		ASSERT_EQ(result.status, 0) << result.err;
+		int status;
+		std::string listed = run_listres(compiled, &status);
+		EXPECT_EQ(status, 0);
+		EXPECT_EQ(listed.rfind(compiled + ": 1 resource\n", 0), 0u) << listed;
+		EXPECT_NE(listed.find(item.listed), std::string::npos) << listed;
+	}
+	// One past each limit is refused.
+	const std::pair<std::string, std::string> refused[] = {
+		{"resource(2147483648) $\"00\";", ":1: a resource id is a 32-bit number"},
+		{"resource app_signature \"" + longest_signature + "s\";",
+			":1: an application signature is 1 to " + std::to_string(B_MIME_TYPE_LENGTH - 1) +
+				" bytes, without NUL"},
+		{"/* a comment\n of several\n lines */\nresource app_flags B_FOO;",
+			":4: unknown constant 'B_FOO'"},
+	};
+	for (const auto& [text, message] : refused) {
+		SCOPED_TRACE(text);
+		std::string definition = scratch.make_file("refused.rdef", text);
+		program_result result = run_host_rc(scratch.path() + "/refused.rsrc", definition);
+		EXPECT_EQ(result.status, 1);
+		EXPECT_EQ(result.err, "host-rc: " + definition + message + "\n");
+	}
+}
+
+// Raw bytes are listed whole up to 32 and cut after, with " ..." only then.
+TEST(Resources, ListresCutsRawBytesAtThirtyTwoAndSaysSoOnlyWhenItDid)
+{
+	scratch_folder scratch;
+	std::string hex, shown;
+	char pair[8];
+	for (int i = 0; i < 33; i++) {
+		snprintf(pair, sizeof(pair), "%02x", i);
+		hex += pair;
+		if (i < 32)
+			shown += std::string(" ") + pair;
+	}
+	const std::pair<size_t, std::string> cases[] = {
+		{32, "   " + shown + "\n"},
+		{33, "   " + shown + " ...\n"},
+	};
+	for (const auto& [size, line] : cases) {
+		SCOPED_TRACE(size);
+		std::string definition = scratch.make_file(
+			"raw.rdef", "resource(1) $\"" + hex.substr(0, 2 * size) + "\";\n");
+		std::string compiled = scratch.path() + "/raw.rsrc";
+		ASSERT_EQ(run_host_rc(compiled, definition).status, 0);
+		int status;
+		std::string listed = run_listres(compiled, &status);
+		EXPECT_EQ(listed, compiled + ": 1 resource\n  'RAWT' 1 \"\", " + std::to_string(size) +
+				" bytes\n" + line);
 	}
 }
 
