@@ -680,6 +680,48 @@ TEST_F(EndToEndTest, TrackerHostTakesASelectionListUpToItsLimitsAndNoFurther)
 		"tracker-host: standard input, line 1: an entry longer than a path can be (4095 bytes)\n");
 }
 
+// A refused permission reads "Permission denied" in every tool's message. As root, where no
+// permission is refused, the tools run as the unprivileged user.
+TEST(ErrorWords, ARefusedPermissionReadsPermissionDenied)
+{
+	scratch_folder scratch(scratch_place::system_temp);
+	if (geteuid() == 0 && (!unprivileged_user_can_enter(scratch.path()) ||
+							  !unprivileged_user_can_enter(KESWOLD_BIN_DIR)))
+		GTEST_SKIP() << "the unprivileged user may not enter " << scratch.path() << " or "
+					 << KESWOLD_BIN_DIR;
+	std::string closed = scratch.make_folder("closed");
+	ASSERT_EQ(chmod(closed.c_str(), 0), 0);
+	std::string bin = KESWOLD_BIN_DIR;
+	const std::pair<std::vector<std::string>, std::string> cases[] = {
+		{{bin + "/listattr", closed}, "listattr: " + closed + ": Permission denied\n"},
+		{{bin + "/catattr", "x", closed}, "catattr: " + closed + ": x: Permission denied\n"},
+		{{bin + "/rmattr", "x", closed}, "rmattr: " + closed + ": Permission denied\n"},
+	};
+	// The tool's message is written where the unprivileged user may write.
+	std::string said = scratch.make_file("said");
+	ASSERT_EQ(chmod(said.c_str(), 0666), 0);
+	for (const auto& [args, err] : cases) {
+		SCOPED_TRACE(args[0]);
+		int status = run_in_child(
+			[&] {
+				int out = open(said.c_str(), O_WRONLY | O_TRUNC);
+				int null = open("/dev/null", O_WRONLY);
+				if (out < 0 || null < 0 || dup2(out, 2) < 0 || dup2(null, 1) < 0)
+					return 126;
+				std::vector<char*> argv;
+				for (const std::string& arg : args)
+					argv.push_back(const_cast<char*>(arg.c_str()));
+				argv.push_back(NULL);
+				execv(argv[0], argv.data());
+				return 127;
+			},
+			true);
+		EXPECT_EQ(status, 1);
+		EXPECT_EQ(read_file(said), err);
+	}
+	chmod(closed.c_str(), 0755);
+}
+
 // With l a link to real/sub, l/../c is real/c for the kernel: Paste writes there and Cut
 // clears there, never the c beside l.
 TEST_F(EndToEndTest, AParentThroughALinkIsTheKernelsAndTheAddOnsWriteAndClearThere)
