@@ -19,6 +19,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <getopt.h>
 #include <link.h>
 #include <memory>
@@ -160,13 +161,24 @@ class selection
 {
 public:
 	explicit selection(bool allow_missing) : allow_missing_(allow_missing) {}
+	~selection()
+	{
+		if (folder_fd_ >= 0)
+			close(folder_fd_);
+	}
+	selection(const selection&) = delete;
+	selection& operator=(const selection&) = delete;
 
 	// The ref of the entry that path names; false, with a message, when it names none.
 	bool make_ref(const char* path, entry_ref* ref, const char* what = "")
 	{
-		status_t status = ref_for(path, ref);
+		const char* name = NULL;
+		status_t status = ref_for(path, ref, &name);
 		struct stat st;
-		if (status == B_OK && !allow_missing_ && lstat(ref->path.c_str(), &st) != 0)
+		// An entry of the folder last looked up is looked at within it.
+		if (status == B_OK && !allow_missing_ &&
+			(name != NULL ? fstatat(folder_fd_, name, &st, AT_SYMLINK_NOFOLLOW)
+						  : lstat(ref->path.c_str(), &st)) != 0)
 			status = B_ENTRY_NOT_FOUND;
 		if (status != B_OK) {
 			fprintf(stderr, "tracker-host: no entry for %s%s: %s\n", what,
@@ -188,7 +200,8 @@ public:
 	}
 
 private:
-	status_t ref_for(const char* path, entry_ref* ref)
+	// name is set to the entry's own name when the ref was made within the folder kept open.
+	status_t ref_for(const char* path, entry_ref* ref, const char** entry_name)
 	{
 		size_t length = strlen(path);
 		const char* slash = strrchr(path, '/');
@@ -202,24 +215,28 @@ private:
 			status_t status = get_ref_for_path(folder_text.c_str(), &folder);
 			if (status != B_OK)
 				return status;
-			struct stat st;
-			if (stat(folder.path.c_str(), &st) != 0)
-				return B_ENTRY_NOT_FOUND;
-			if (!S_ISDIR(st.st_mode))
-				return B_NOT_A_DIRECTORY;
+			int folder_fd = open(folder.path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+			if (folder_fd < 0)
+				return errno == ENOTDIR ? B_NOT_A_DIRECTORY : B_ENTRY_NOT_FOUND;
+			if (folder_fd_ >= 0)
+				close(folder_fd_);
+			folder_fd_ = folder_fd;
 			folder_text_ = folder_text;
 			folder_ = folder.path == "/" ? "" : folder.path;
 		}
 		if (strlen(name) >= B_FILE_NAME_LENGTH)
 			return B_NAME_TOO_LONG;
 		ref->path = folder_ + "/" + name;
+		*entry_name = name;
 		return B_OK;
 	}
 
 	bool allow_missing_;
-	// The folder text of the last entry, and the folder it names as the kernel reaches it.
+	// The folder text of the last entry, the folder it names as the kernel reaches it, and
+	// that folder, open.
 	std::string folder_text_;
 	std::string folder_;
+	int folder_fd_ = -1;
 };
 
 // Every entry of the list, or none: a list that cannot be read whole is an error, never a

@@ -29,14 +29,18 @@ struct entry_ref
 status_t get_ref_for_path(const char* path, entry_ref* ref);
 
 // An entry of a folder. GetStat, and so IsDirectory and the other tests, look at the entry
-// each time they are called.
+// each time they are called, within its folder, which the entry keeps open (and keeps for the
+// next SetTo to an entry of the same folder).
 class BEntry : public BStatable
 {
 public:
 	BEntry();
 	BEntry(const entry_ref* ref, bool traverse = false);
 	BEntry(const char* path, bool traverse = false);
+	BEntry(const BEntry& entry);
 	~BEntry() override;
+
+	BEntry& operator=(const BEntry& entry);
 
 	status_t InitCheck() const;
 	// With traverse true an entry that is a symbolic link stands for the entry that the link
@@ -50,8 +54,17 @@ public:
 	status_t GetStat(struct stat* st) const override;
 
 private:
+	friend class BNode;
+
+	// Opens the folder of path_ unless it is the one open already.
+	status_t open_folder();
+
 	std::string path_;
 	status_t status_;
+	// The folder of the entry, open for lookups within it, and its path; the entry's own name.
+	int folder_fd_;
+	std::string folder_path_;
+	std::string name_;
 };
 
 #endif

@@ -62,6 +62,9 @@ private:
 	friend class BFile;
 
 	xattr_target attribute_target() const;
+	// Opens the node that name names within the folder (AT_FDCWD: path as it is); path is
+	// the whole path, for a link's attribute calls.
+	status_t open_node(int folder, const char* name, const std::string& path);
 
 	int fd_;
 	// The path of a node that is a symbolic link, which its attribute calls go to.

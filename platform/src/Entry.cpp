@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,14 +38,6 @@ status_t resolve_folder(const std::string& path, std::string* folder)
 		return status_from_errno(errno);
 	*folder = resolved.get();
 	return B_OK;
-}
-
-bool parent_is_folder(const std::string& path)
-{
-	std::string::size_type slash = path.find_last_of('/');
-	std::string parent = slash == 0 ? "/" : path.substr(0, slash);
-	struct stat st;
-	return stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // The most symbolic links that a traversal follows, as on the platform.
@@ -91,7 +84,7 @@ status_t get_ref_for_path(const char* path, entry_ref* ref)
 	return B_OK;
 }
 
-BEntry::BEntry() : status_(B_NO_INIT) {}
+BEntry::BEntry() : status_(B_NO_INIT), folder_fd_(-1) {}
 
 BEntry::BEntry(const entry_ref* ref, bool traverse) : BEntry()
 {
@@ -103,11 +96,56 @@ BEntry::BEntry(const char* path, bool traverse) : BEntry()
 	SetTo(path, traverse);
 }
 
-BEntry::~BEntry() = default;
+BEntry::BEntry(const BEntry& entry) : BEntry()
+{
+	*this = entry;
+}
+
+BEntry::~BEntry()
+{
+	if (folder_fd_ >= 0)
+		close(folder_fd_);
+}
+
+BEntry& BEntry::operator=(const BEntry& entry)
+{
+	if (this == &entry)
+		return *this;
+	Unset();
+	if (entry.status_ != B_OK)
+		return *this;
+	path_ = entry.path_;
+	name_ = entry.name_;
+	status_ = entry.status_;
+	if (folder_fd_ >= 0)
+		close(folder_fd_);
+	folder_fd_ = entry.folder_fd_ >= 0 ? fcntl(entry.folder_fd_, F_DUPFD_CLOEXEC, 0) : -1;
+	folder_path_ = folder_fd_ >= 0 ? entry.folder_path_ : std::string();
+	if (folder_fd_ < 0)
+		status_ = open_folder();
+	return *this;
+}
 
 status_t BEntry::InitCheck() const
 {
 	return status_;
+}
+
+status_t BEntry::open_folder()
+{
+	size_t slash = path_.rfind('/');
+	std::string folder = slash == 0 ? "/" : path_.substr(0, slash);
+	name_ = slash + 1 == path_.size() ? "." : path_.substr(slash + 1);
+	if (folder_fd_ >= 0 && folder == folder_path_)
+		return B_OK;
+	if (folder_fd_ >= 0)
+		close(folder_fd_);
+	folder_path_.clear();
+	folder_fd_ = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+	if (folder_fd_ < 0)
+		return status_from_errno(errno);
+	folder_path_ = folder;
+	return B_OK;
 }
 
 status_t BEntry::SetTo(const char* path, bool traverse)
@@ -132,51 +170,69 @@ status_t BEntry::SetTo(const entry_ref* ref, bool traverse)
 		return status_ = B_BAD_VALUE;
 
 	// A traversed entry that is a link stands for the entry its chain of links ends at.
-	entry_ref entry = *ref;
+	path_ = ref->path;
+	status_t status = open_folder();
+	if (status != B_OK) {
+		Unset();
+		return status_ = status;
+	}
 	struct stat st;
-	int looked = lstat(entry.path.c_str(), &st);
+	int looked = fstatat(folder_fd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW);
 	for (int followed = 0; looked == 0 && traverse && S_ISLNK(st.st_mode); followed++) {
-		if (followed == most_links_followed)
+		if (followed == most_links_followed) {
+			Unset();
 			return status_ = B_LINK_LIMIT;
+		}
 		std::vector<char> target(size_t(st.st_size) + 2);
-		ssize_t length = readlink(entry.path.c_str(), target.data(), target.size());
-		if (length < 0)
-			return status_ = status_from_errno(errno);
-		if (size_t(length) >= target.size() - 1)
-			return status_ = B_BUSY;
-		std::string text(target.data(), size_t(length));
-		if (text.empty())
-			return status_ = B_ENTRY_NOT_FOUND;
-		if (text[0] != '/')
-			text = entry.path.substr(0, entry.path.rfind('/') + 1) + text;
-		status_t status = get_ref_for_path(text.c_str(), &entry);
-		if (status != B_OK)
+		ssize_t length = readlinkat(folder_fd_, name_.c_str(), target.data(), target.size());
+		status = length < 0 ? status_from_errno(errno)
+			: size_t(length) >= target.size() - 1 ? B_BUSY
+			: length == 0                         ? B_ENTRY_NOT_FOUND
+												  : B_OK;
+		std::string text;
+		if (status == B_OK) {
+			text.assign(target.data(), size_t(length));
+			if (text[0] != '/')
+				text = folder_path_ + (folder_path_ == "/" ? "" : "/") + text;
+			entry_ref next;
+			status = get_ref_for_path(text.c_str(), &next);
+			if (status == B_OK) {
+				path_ = next.path;
+				status = open_folder();
+			}
+		}
+		if (status != B_OK) {
+			Unset();
 			return status_ = status;
-		looked = lstat(entry.path.c_str(), &st);
+		}
+		looked = fstatat(folder_fd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW);
 		// A link whose target is missing cannot be traversed.
-		if (looked != 0 && errno == ENOENT)
+		if (looked != 0 && errno == ENOENT) {
+			Unset();
 			return status_ = B_ENTRY_NOT_FOUND;
+		}
 	}
-	if (looked != 0) {
-		// An entry that does not exist may still be named, as long as its folder exists.
-		int error = errno;
-		if (error != ENOENT || !parent_is_folder(entry.path))
-			return status_ = status_from_errno(error);
+	// An entry that does not exist may still be named: its folder is open.
+	if (looked != 0 && errno != ENOENT) {
+		status = status_from_errno(errno);
+		Unset();
+		return status_ = status;
 	}
-	path_ = entry.path;
 	return status_ = B_OK;
 }
 
 void BEntry::Unset()
 {
+	// The folder stays open for the next entry of the same folder.
 	path_.clear();
+	name_.clear();
 	status_ = B_NO_INIT;
 }
 
 bool BEntry::Exists() const
 {
 	struct stat st;
-	return status_ == B_OK && lstat(path_.c_str(), &st) == 0;
+	return status_ == B_OK && fstatat(folder_fd_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 status_t BEntry::GetRef(entry_ref* ref) const
@@ -195,7 +251,7 @@ status_t BEntry::GetStat(struct stat* st) const
 		return B_NO_INIT;
 	if (st == NULL)
 		return B_BAD_VALUE;
-	if (lstat(path_.c_str(), st) != 0)
+	if (fstatat(folder_fd_, name_.c_str(), st, AT_SYMLINK_NOFOLLOW) != 0)
 		return status_from_errno(errno);
 	return B_OK;
 }

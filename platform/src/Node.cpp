@@ -107,17 +107,7 @@ status_t BNode::SetTo(const entry_ref* ref)
 		return status_ = B_BAD_VALUE;
 	if (ref->path.empty())
 		return status_ = B_ENTRY_NOT_FOUND;
-	// Non-blocking, so that a FIFO or a device among the entries cannot stall the open.
-	fd_ = open(ref->path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
-	if (fd_ < 0 && errno == ELOOP) {
-		// A symbolic link is opened itself, never followed.
-		fd_ = open(ref->path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-		if (fd_ >= 0)
-			link_path_ = ref->path;
-	}
-	if (fd_ < 0)
-		return status_ = status_from_errno(errno);
-	return status_ = B_OK;
+	return status_ = open_node(AT_FDCWD, ref->path.c_str(), ref->path);
 }
 
 status_t BNode::SetTo(const BEntry* entry)
@@ -125,11 +115,23 @@ status_t BNode::SetTo(const BEntry* entry)
 	Unset();
 	if (entry == NULL || entry->InitCheck() != B_OK)
 		return status_ = B_BAD_VALUE;
-	entry_ref ref;
-	status_t status = entry->GetRef(&ref);
-	if (status != B_OK)
-		return status_ = status;
-	return SetTo(&ref);
+	// Within the folder that the entry holds open, so that its path is not walked again.
+	return status_ = open_node(entry->folder_fd_, entry->name_.c_str(), entry->path_);
+}
+
+status_t BNode::open_node(int folder, const char* name, const std::string& path)
+{
+	// Non-blocking, so that a FIFO or a device among the entries cannot stall the open.
+	fd_ = openat(folder, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+	if (fd_ < 0 && errno == ELOOP) {
+		// A symbolic link is opened itself, never followed.
+		fd_ = openat(folder, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+		if (fd_ >= 0)
+			link_path_ = path;
+	}
+	if (fd_ < 0)
+		return status_from_errno(errno);
+	return B_OK;
 }
 
 void BNode::Unset()
