@@ -18,25 +18,6 @@
 
 namespace {
 
-// The built-in types: what a resource of each is stored as when no id, name or type code is
-// given.
-struct builtin_type
-{
-	const char* keyword;
-	type_code type;
-	int32 id;
-	const char* name;
-};
-
-const builtin_type builtin_types[] = {
-	{"app_signature", B_MIME_STRING_TYPE, 1, "BEOS:APP_SIG"},
-	{"app_flags", 0x41505046 /* 'APPF' */, 1, "BEOS:APP_FLAGS"},
-	{"app_version", 0x41505056 /* 'APPV' */, 1, "BEOS:APP_VERSION"},
-	{"large_icon", B_LARGE_ICON_TYPE, 101, "BEOS:L:STD_ICON"},
-	{"mini_icon", B_MINI_ICON_TYPE, 101, "BEOS:M:STD_ICON"},
-	{"file_types", B_MESSAGE_TYPE, 1, "BEOS:FILE_TYPES"},
-};
-
 struct named_constant
 {
 	const char* name;
@@ -248,29 +229,40 @@ private:
 			return fail("a message resource is written here as file_types message");
 		if (current_.kind != token::identifier)
 			return fail("expected the resource's data, found " + describe_current());
+		// The built-in types: what a resource of each is stored as when no id, name or type
+		// code is given, and what reads its data.
+		struct builtin_type
+		{
+			const char* keyword;
+			type_code type;
+			int32 id;
+			const char* name;
+			bool (parser::*parse)(std::string* out);
+		};
+		static const builtin_type builtin_types[] = {
+			{"app_signature", B_MIME_STRING_TYPE, 1, "BEOS:APP_SIG", &parser::parse_signature},
+			{"app_flags", 0x41505046 /* 'APPF' */, 1, "BEOS:APP_FLAGS", &parser::parse_flags},
+			{"app_version", 0x41505056 /* 'APPV' */, 1, "BEOS:APP_VERSION",
+				&parser::parse_version},
+			{"large_icon", B_LARGE_ICON_TYPE, 101, "BEOS:L:STD_ICON", &parser::parse_large_icon},
+			{"mini_icon", B_MINI_ICON_TYPE, 101, "BEOS:M:STD_ICON", &parser::parse_mini_icon},
+			{"file_types", B_MESSAGE_TYPE, 1, "BEOS:FILE_TYPES", &parser::parse_file_types},
+		};
 		for (const builtin_type& builtin : builtin_types) {
 			if (current_.text != builtin.keyword)
 				continue;
 			data->type = builtin.type;
 			data->id = builtin.id;
 			data->name = builtin.name;
-			std::string keyword = current_.text;
 			if (!advance())
 				return false;
-			if (keyword == "app_signature")
-				return parse_signature(&data->data);
-			if (keyword == "app_flags")
-				return parse_flags(&data->data);
-			if (keyword == "app_version")
-				return parse_version(&data->data);
-			if (keyword == "large_icon")
-				return parse_icon(B_LARGE_ICON, keyword, &data->data);
-			if (keyword == "mini_icon")
-				return parse_icon(B_MINI_ICON, keyword, &data->data);
-			return parse_file_types(&data->data);
+			return (this->*builtin.parse)(&data->data);
 		}
 		return fail("'" + current_.text + "' is not a type that is supported here");
 	}
+
+	bool parse_large_icon(std::string* out) { return parse_icon(B_LARGE_ICON, "large_icon", out); }
+	bool parse_mini_icon(std::string* out) { return parse_icon(B_MINI_ICON, "mini_icon", out); }
 
 	bool parse_signature(std::string* out)
 	{

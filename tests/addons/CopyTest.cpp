@@ -187,9 +187,10 @@ TEST_F(CopyTest, AWorkspacesValueWithTheTopBitSetPrintsNegativeAndKeepsItsBits)
 	EXPECT_EQ(uint32(workspaces), 0x80000001u);
 }
 
-TEST_F(CopyTest, AFailedAttributeQueryReadsWithTheSizeTheLastGoodQueryLeft)
+TEST_F(CopyTest, AFailedAttributeQueryIsReportedForItsRowAndTheNextRowsGoOn)
 {
-	// windwkspc is missing: its read uses the frame's size and fails, and the next rows go on.
+	// windwkspc is missing: its query fails, its read asks for no bytes and the row reports
+	// the query's failure, not the read's; the row is left out and the next rows go on.
 	BNode(source.c_str()).RemoveAttr("_trk/windwkspc");
 	std::string out = copy_selection({source});
 	EXPECT_NE(out.find("Read bytes: 16\n\nGetAttrInfo() B_ENTRY_NOT_FOUND \n"
@@ -198,6 +199,7 @@ TEST_F(CopyTest, AFailedAttributeQueryReadsWithTheSizeTheLastGoodQueryLeft)
 		std::string::npos)
 		<< out;
 	EXPECT_EQ(bundle_on_clipboard().CountNames(B_ANY_TYPE), 5);
+	EXPECT_EQ(bundle_on_clipboard().GetInfo("windwkspc", NULL), B_NAME_NOT_FOUND);
 }
 
 struct outcome_case

@@ -363,7 +363,8 @@ TEST_F(EndToEndTest, AnotherProgramsTextSurvivesCopyAndCut)
 {
 	ASSERT_EQ(run({"be-clipboard", "set-text", "keep me"}).status, 0);
 	for (const char* addon : {"KeswoldCopy", "KeswoldCut"}) {
-		ASSERT_EQ(run({"tracker-host", addon, a}).status, 0);
+		SCOPED_TRACE(addon);
+		EXPECT_EQ(run({"tracker-host", addon, a}).status, 0);
 		BMessage data = clipboard_snapshot();
 		const void* text;
 		ssize_t size;
@@ -751,8 +752,9 @@ TEST_F(EndToEndTest, AddattrParsesNumbersAsItsHelpSaysAndRefusesWhatItCannotWrit
 		{"7 ", 7}, {"0x80000000", int32(0x80000000u)}, {"0xFFFFFFFF", -1},
 		{"-2147483648", INT32_MIN}, {"2147483647", INT32_MAX}};
 	for (const auto& [text, value] : numbers) {
-		ASSERT_EQ(run({"addattr", "-t", "int32", "n", text, folder}).status, 0) << text;
-		EXPECT_EQ(get_raw_attribute(folder, "n").bytes, int32_bytes(value)) << text;
+		SCOPED_TRACE(text);
+		EXPECT_EQ(run({"addattr", "-t", "int32", "n", text, folder}).status, 0);
+		EXPECT_EQ(get_raw_attribute(folder, "n").bytes, int32_bytes(value));
 	}
 	put_raw_attribute(folder, "kept", B_RAW_TYPE, "real value");
 	// A name that fits in 255 bytes only before its "/" and "%" are escaped.

@@ -339,9 +339,10 @@ TEST_F(StorageTest, EntryRefsNameTheKernelsParentFolderAndTheEntrysOwnName)
 	scratch.make_folder("real/.hidden");
 	scratch.make_folder("real/.hidden/..x");
 	for (const auto& [path, expected] : cases) {
+		SCOPED_TRACE(path);
 		entry_ref ref;
-		ASSERT_EQ(get_ref_for_path(path.c_str(), &ref), B_OK) << path;
-		EXPECT_EQ(ref.path, expected) << path;
+		EXPECT_EQ(get_ref_for_path(path.c_str(), &ref), B_OK);
+		EXPECT_EQ(ref.path, expected);
 	}
 	entry_ref ref;
 	EXPECT_EQ(get_ref_for_path("/no/such/../entry", &ref), B_ENTRY_NOT_FOUND);
@@ -378,8 +379,8 @@ TEST_F(StorageTest, RefsOfOneEntryAreEqualAndRefsOfTwoAreNot)
 	for (const auto& item : cases) {
 		SCOPED_TRACE(item.a + " and " + item.b);
 		entry_ref a, b;
-		ASSERT_EQ(get_ref_for_path(item.a.c_str(), &a), B_OK);
-		ASSERT_EQ(get_ref_for_path(item.b.c_str(), &b), B_OK);
+		EXPECT_EQ(get_ref_for_path(item.a.c_str(), &a), B_OK);
+		EXPECT_EQ(get_ref_for_path(item.b.c_str(), &b), B_OK);
 		EXPECT_EQ(a == b, item.equal);
 		EXPECT_EQ(a != b, !item.equal);
 	}
