@@ -5,6 +5,8 @@
 
 #include <Alert.h>
 
+#include "ByteIo.h"
+
 #include "UniqueFd.h"
 
 #include <algorithm>
@@ -37,20 +39,10 @@ void restore_terminal_and_resignal(int signal_number)
 
 const int restoring_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-void write_all(int fd, const std::string& text)
+void write_text(int fd, const std::string& text)
 {
-	const char* data = text.data();
-	size_t left = text.size();
-	while (left > 0) {
-		ssize_t done = write(fd, data, left);
-		if (done < 0) {
-			if (errno == EINTR)
-				continue;
-			return;
-		}
-		data += done;
-		left -= size_t(done);
-	}
+	// What the terminal does not take is not drawn; there is nothing else to do with it.
+	write_all(fd, text.data(), text.size());
 }
 
 // Breaks text into lines of at most width characters, at blanks where it can.
@@ -168,7 +160,7 @@ int32 BAlert::run_on_terminal(int terminal)
 		size_t pad = shown.size() < inner ? inner - shown.size() + 1 : 0;
 		screen += "| " + std::string(pad, ' ') + row + "|\n";
 		screen += border;
-		write_all(terminal, screen);
+		write_text(terminal, screen);
 		drawn_lines = lines.size() + 4;
 	};
 	draw();
@@ -176,9 +168,7 @@ int32 BAlert::run_on_terminal(int terminal)
 	int32 pressed = focused;
 	for (;;) {
 		char key;
-		ssize_t got = read(terminal, &key, 1);
-		if (got < 0 && errno == EINTR)
-			continue;
+		ssize_t got = read_retrying(terminal, &key, 1);
 		if (got <= 0)
 			break;
 		if (key == '\r' || key == '\n' || key == ' ') {
@@ -210,7 +200,7 @@ int32 BAlert::run_on_terminal(int terminal)
 	}
 
 	// The alert goes away once a button is pressed.
-	write_all(terminal, "\r\033[" + std::to_string(drawn_lines) + "A\033[J");
+	write_text(terminal, "\r\033[" + std::to_string(drawn_lines) + "A\033[J");
 	tcsetattr(terminal, TCSANOW, &saved);
 	for (size_t i = 0; i < 4; i++)
 		sigaction(restoring_signals[i], &previous[i], NULL);

@@ -7,6 +7,7 @@
 
 #include "FaultSeam.h"
 #include "HostMessage.h"
+#include "ByteIo.h"
 #include "HostClipboard.h"
 #include "HostStatus.h"
 #include "UniqueFd.h"
@@ -312,14 +313,11 @@ store_read read_store_bytes(int fd, uint64 size, store_bytes* bytes)
 			bytes->data = std::move(grown);
 			capacity = larger;
 		}
-		ssize_t got = read(fd, bytes->data.get() + done, capacity - done);
+		ssize_t got = read_retrying(fd, bytes->data.get() + done, capacity - done);
 		if (got == 0)
 			break;
-		if (got < 0) {
-			if (errno == EINTR)
-				continue;
+		if (got < 0)
 			return store_read::failed;
-		}
 		done += size_t(got);
 	}
 	bytes->size = done;

@@ -6,6 +6,7 @@
 #include <Entry.h>
 #include <File.h>
 
+#include "ByteIo.h"
 #include "HostStatus.h"
 
 #include <cerrno>
@@ -111,10 +112,7 @@ ssize_t BFile::ReadAt(off_t location, void* buffer, size_t size)
 		return status_;
 	if (location < 0 || (buffer == NULL && size > 0))
 		return B_BAD_VALUE;
-	ssize_t done;
-	do
-		done = pread(fd_, buffer, size, location);
-	while (done < 0 && errno == EINTR);
+	ssize_t done = pread_retrying(fd_, buffer, size, location);
 	return done < 0 ? status_from_errno(errno) : done;
 }
 
@@ -124,10 +122,7 @@ ssize_t BFile::WriteAt(off_t location, const void* buffer, size_t size)
 		return status_;
 	if (location < 0 || (buffer == NULL && size > 0))
 		return B_BAD_VALUE;
-	ssize_t done;
-	do
-		done = pwrite(fd_, buffer, size, location);
-	while (done < 0 && errno == EINTR);
+	ssize_t done = pwrite_retrying(fd_, buffer, size, location);
 	return done < 0 ? status_from_errno(errno) : done;
 }
 

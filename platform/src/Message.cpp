@@ -9,6 +9,7 @@
 #include "HostMessage.h"
 #include "HostText.h"
 
+#include "ByteIo.h"
 #include "FaultSeam.h"
 #include "HostStatus.h"
 
@@ -44,8 +45,8 @@ public:
 	explicit flat_writer(char* out) : out_(out) {}
 	bool u32(uint32 value)
 	{
-		for (int shift = 0; shift < 32; shift += 8)
-			*out_++ = char((value >> shift) & 0xff);
+		encode_u32(value, out_);
+		out_ += 4;
 		return true;
 	}
 	bool put(const void* data, size_t size)
@@ -68,8 +69,7 @@ public:
 	{
 		if (left_ < 4)
 			return false;
-		const unsigned char* p = reinterpret_cast<const unsigned char*>(data_);
-		*value = uint32(p[0]) | uint32(p[1]) << 8 | uint32(p[2]) << 16 | uint32(p[3]) << 24;
+		*value = decode_u32(data_);
 		skip(4);
 		return true;
 	}
@@ -1015,19 +1015,7 @@ public:
 	}
 
 private:
-	bool write_whole(const char* data, size_t size)
-	{
-		while (size > 0) {
-			ssize_t done = write(fd_, data, size);
-			if (done < 0 && errno == EINTR)
-				continue;
-			if (done < 0)
-				return false;
-			data += done;
-			size -= size_t(done);
-		}
-		return true;
-	}
+	bool write_whole(const char* data, size_t size) { return write_all(fd_, data, size); }
 
 	int fd_;
 	char pending_[1 << 18];

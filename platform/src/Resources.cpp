@@ -6,6 +6,7 @@
 #include <File.h>
 #include <Resources.h>
 
+#include "ByteIo.h"
 #include "HostStatus.h"
 #include "UniqueFd.h"
 
@@ -32,16 +33,16 @@ const uint64 max_section_names_size = 1024 * 1024;
 
 void put_u32(std::vector<char>* out, uint32 value)
 {
-	for (int shift = 0; shift < 32; shift += 8)
-		out->push_back(char((value >> shift) & 0xff));
+	char bytes[4];
+	encode_u32(value, bytes);
+	out->insert(out->end(), bytes, bytes + 4);
 }
 
 bool take_u32(const char** data, size_t* left, uint32* value)
 {
 	if (*left < 4)
 		return false;
-	const unsigned char* p = reinterpret_cast<const unsigned char*>(*data);
-	*value = uint32(p[0]) | uint32(p[1]) << 8 | uint32(p[2]) << 16 | uint32(p[3]) << 24;
+	*value = decode_u32(*data);
 	*data += 4;
 	*left -= 4;
 	return true;
@@ -52,9 +53,7 @@ status_t read_exactly(int fd, uint64 offset, void* buffer, size_t size)
 {
 	char* out = static_cast<char*>(buffer);
 	while (size > 0) {
-		ssize_t got = pread(fd, out, size, off_t(offset));
-		if (got < 0 && errno == EINTR)
-			continue;
+		ssize_t got = pread_retrying(fd, out, size, off_t(offset));
 		if (got < 0)
 			return status_from_errno(errno);
 		if (got == 0)
@@ -314,15 +313,8 @@ status_t BResources::Sync()
 	}
 	if (ftruncate(fd_, 0) != 0)
 		return status_from_errno(errno);
-	size_t done = 0;
-	while (done < out.size()) {
-		ssize_t wrote = pwrite(fd_, out.data() + done, out.size() - done, off_t(done));
-		if (wrote < 0 && errno == EINTR)
-			continue;
-		if (wrote < 0)
-			return status_from_errno(errno);
-		done += size_t(wrote);
-	}
+	if (!write_all(fd_, out.data(), out.size(), 0))
+		return status_from_errno(errno);
 	if (fsync(fd_) != 0)
 		return status_from_errno(errno);
 	changed_ = false;
