@@ -431,14 +431,10 @@ bool BClipboard::Lock()
 		warn("cannot read %s: %s", store_path.c_str(), strerror(errno));
 	} else {
 		auto message = std::make_unique<BMessage>();
-		status_t parsed = B_BAD_DATA;
 		// Out of memory the store is left as it is and gives no data, as an unreadable one.
-		try {
-			if (read == store_read::done)
-				parsed = host_message_io::unflatten(*message, bytes.data.get(), bytes.size);
-		} catch (const std::bad_alloc&) {
-			parsed = B_NO_MEMORY;
-		}
+		status_t parsed = read == store_read::done
+			? host_message_io::unflatten(*message, bytes.data.get(), bytes.size)
+			: B_BAD_DATA;
 		if (parsed == B_NO_MEMORY) {
 			warn("cannot read %s: not enough memory", store_path.c_str());
 		} else if (parsed == B_OK) {

@@ -553,8 +553,14 @@ void BMessage::compact_if_sparse()
 	const size_t small = 4096;
 	if ((dead_data_ > small && dead_data_ * 2 > data_.size()) ||
 		(dead_items_ > small && dead_items_ * 2 > item_offsets_.size()) ||
-		(dead_names_ > small && dead_names_ * 2 > names_.size()))
-		compact();
+		(dead_names_ > small && dead_names_ * 2 > names_.size())) {
+		// A compaction that finds no memory for its new buffers changes nothing and is left
+		// for a later change.
+		try {
+			compact();
+		} catch (const std::bad_alloc&) {
+		}
+	}
 }
 
 // Copies every live name, offset and byte into buffers of their own, in field order.
@@ -677,9 +683,22 @@ status_t BMessage::AddData(const char* name, type_code type, const void* data, s
 	bool moves = found >= 0 && !field_is_last(fields_[size_t(found)]);
 	size_t moved_data = moves ? field_data_size(fields_[size_t(found)]) : 0;
 	size_t moved_items = moves ? fields_[size_t(found)].item_count : 0;
-	if (size > std::numeric_limits<uint32>::max() - moved_data ||
-		!has_room(moved_data + size, moved_items + 1, found < 0 ? length + 1 : 0))
+	if (size > std::numeric_limits<uint32>::max() - moved_data)
 		return B_NO_MEMORY;
+	// The room is taken before anything changes, so that a message that cannot grow is left
+	// as it was; what follows allocates nothing.
+	try {
+		if (!has_room(moved_data + size, moved_items + 1, found < 0 ? length + 1 : 0))
+			return B_NO_MEMORY;
+		fields_.reserve(fields_.size() + 1);
+		names_.reserve(names_.size() + (found < 0 ? length + 1 : 0));
+		item_offsets_.reserve(item_offsets_.size() + moved_items + 1);
+		data_.reserve(data_.size() + moved_data + size);
+		if (found < 0 && 2 * (fields_.size() + 1) > index_.size())
+			rebuild_index(std::max<size_t>(16, index_.size() * 2));
+	} catch (const std::bad_alloc&) {
+		return B_NO_MEMORY;
+	}
 
 	if (found < 0) {
 		field_header added;
@@ -740,7 +759,12 @@ status_t BMessage::AddMessage(const char* name, const BMessage* message)
 #endif
 	if (message == NULL)
 		return B_BAD_VALUE;
-	std::vector<char> flat(size_t(message->FlattenedSize()));
+	std::vector<char> flat;
+	try {
+		flat.resize(size_t(message->FlattenedSize()));
+	} catch (const std::bad_alloc&) {
+		return B_NO_MEMORY;
+	}
 	status_t status = message->Flatten(flat.data(), ssize_t(flat.size()));
 	if (status != B_OK)
 		return status;
@@ -777,9 +801,14 @@ status_t BMessage::RemoveData(const char* name, int32 index)
 		target.data_end -= uint32(last.size);
 		target.item_count--;
 	} else {
-		if (!has_room(field_data_size(target), target.item_count, 0))
+		// The move takes its room first; when it cannot, nothing has changed.
+		try {
+			if (!has_room(field_data_size(target), target.item_count, 0))
+				return B_NO_MEMORY;
+			move_field_to_end(target, index);
+		} catch (const std::bad_alloc&) {
 			return B_NO_MEMORY;
-		move_field_to_end(target, index);
+		}
 	}
 	compact_if_sparse();
 	return B_OK;

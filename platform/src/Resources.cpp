@@ -72,9 +72,11 @@ status_t read_block(int fd, uint64 file_size, uint64 offset, uint64 size, uint64
 {
 	if (offset > file_size || size > file_size - offset || size > limit)
 		return B_BAD_DATA;
-	block->reset(new (std::nothrow) char[size_t(size) + 1]);
-	if (!*block)
+	try {
+		block->reset(new char[size_t(size) + 1]);
+	} catch (const std::bad_alloc&) {
 		return B_NO_MEMORY;
+	}
 	(*block)[size_t(size)] = '\0';
 	return read_exactly(fd, offset, block->get(), size_t(size));
 }

@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <fstream>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
@@ -910,6 +913,39 @@ TEST(Message, AChangePastWhatItsOffsetsHoldIsRefusedAndChangesNothing)
 	host_faults::limit_message_offsets(500);
 	BMessage restored;
 	EXPECT_EQ(host_message_io::unflatten(restored, large.data(), large.size()), B_NO_MEMORY);
+}
+
+} // namespace
+
+namespace {
+
+// Out of memory, a change is refused with B_NO_MEMORY and the message is left as it was; no
+// exception leaves the call.
+TEST(Message, AChangeThatFindsNoMemoryIsRefusedAndChangesNothing)
+{
+#if defined(__SANITIZE_ADDRESS__)
+	GTEST_SKIP() << "AddressSanitizer reserves more address space than the cap allows";
+#endif
+	int result = test_support::run_in_child([] {
+		BMessage message;
+		message.AddInt32("kept", 7);
+		std::vector<char> before = flatten(message);
+		std::ifstream statm("/proc/self/statm");
+		size_t pages = 0;
+		statm >> pages;
+		rlim_t cap = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (64 << 20);
+		struct rlimit limit = {cap, cap};
+		if (setrlimit(RLIMIT_AS, &limit) != 0)
+			return 3;
+		// An item larger than the memory left: the bytes given need not exist, as the room is
+		// taken before they are read.
+		static const char byte = 'x';
+		status_t added = message.AddData("huge", B_RAW_TYPE, &byte, ssize_t(1) << 30, false);
+		if (added != B_NO_MEMORY)
+			return 1;
+		return flatten(message) == before ? 0 : 2;
+	});
+	EXPECT_EQ(result, 0);
 }
 
 } // namespace
