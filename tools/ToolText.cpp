@@ -76,19 +76,6 @@ const char* status_text(status_t status)
 	}
 }
 
-std::string type_code_text(type_code type)
-{
-	char chars[4] = {char(type >> 24), char(type >> 16), char(type >> 8), char(type)};
-	for (char c : chars) {
-		if (!isprint((unsigned char)c)) {
-			char hex[16];
-			snprintf(hex, sizeof(hex), "0x%08x", type);
-			return hex;
-		}
-	}
-	return std::string(chars, 4);
-}
-
 std::string status_words(status_t status)
 {
 	// The statuses the host layer makes from errno, back to the system's own words.
@@ -198,33 +185,6 @@ int run_tool(const char* tool, int (*body)(int argc, char** argv), int argc, cha
 	return 1;
 }
 
-namespace {
-
-// The length of the UTF-8 character that starts at text[0], of at most left bytes; 0 for a
-// byte that starts none (a stray continuation byte, an overlong or cut sequence, a
-// surrogate, or past U+10FFFF).
-size_t utf8_length(const unsigned char* text, size_t left)
-{
-	unsigned char lead = text[0];
-	size_t length = lead >= 0xc2 && lead <= 0xdf ? 2
-		: lead >= 0xe0 && lead <= 0xef            ? 3
-		: lead >= 0xf0 && lead <= 0xf4            ? 4
-												  : 0;
-	if (length == 0 || length > left)
-		return 0;
-	for (size_t i = 1; i < length; i++) {
-		if ((text[i] & 0xc0) != 0x80)
-			return 0;
-	}
-	unsigned char second = text[1];
-	if ((lead == 0xe0 && second < 0xa0) || (lead == 0xed && second > 0x9f) ||
-		(lead == 0xf0 && second < 0x90) || (lead == 0xf4 && second > 0x8f))
-		return 0;
-	return length;
-}
-
-} // namespace
-
 std::string value_text(type_code type, const char* data, size_t size)
 {
 	const size_t longest_text = 64, longest_hex = 32;
@@ -233,9 +193,7 @@ std::string value_text(type_code type, const char* data, size_t size)
 	if (type == B_RECT_TYPE && size == sizeof(BRect)) {
 		BRect rect;
 		memcpy(&rect, data, sizeof(rect));
-		snprintf(piece, sizeof(piece), "BRect(l:%.1f, t:%.1f, r:%.1f, b:%.1f)", rect.left,
-			rect.top, rect.right, rect.bottom);
-		out = piece;
+		out = rect_text(rect);
 	} else if (type == B_INT32_TYPE && size == sizeof(int32)) {
 		int32 number;
 		memcpy(&number, data, sizeof(number));
@@ -247,27 +205,9 @@ std::string value_text(type_code type, const char* data, size_t size)
 			length--;
 		// Text as text: printable ASCII and valid UTF-8 as they are, anything else escaped;
 		// cut at a character's end.
-		const unsigned char* text = reinterpret_cast<const unsigned char*>(data);
-		out += '"';
-		size_t i = 0;
-		while (i < length && i < longest_text) {
-			unsigned char c = text[i];
-			size_t character = c >= 0x80 ? utf8_length(text + i, length - i) : 0;
-			if (character > 0) {
-				out.append(data + i, character);
-				i += character;
-			} else {
-				if (isprint(c) && c != '"' && c != '\\') {
-					out += char(c);
-				} else {
-					snprintf(piece, sizeof(piece), "\\x%02x", c);
-					out += piece;
-				}
-				i++;
-			}
-		}
-		out += '"';
-		if (i < length)
+		size_t shown = 0;
+		out = escaped_text(data, length, text_escapes{false, true}, longest_text, &shown);
+		if (shown < length)
 			out += "...";
 	} else {
 		for (size_t i = 0; i < size && i < longest_hex; i++) {

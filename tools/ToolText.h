@@ -17,9 +17,6 @@
 // The constant's name of a status, for the tools' messages.
 const char* status_text(status_t status);
 
-// A type code as its four characters, or in hex when they are not all printable.
-std::string type_code_text(type_code type);
-
 // An attribute's value as listattr -l and catattr show it: a rectangle or integer decoded,
 // text as text (valid UTF-8 as it is, anything else escaped, cut at 64 bytes), other bytes in
 // hex (cut at 32), with "..." where it was cut.

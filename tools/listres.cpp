@@ -71,18 +71,7 @@ void print_usage(FILE* out)
 
 std::string quoted(const char* text, size_t length)
 {
-	std::string out = "\"";
-	for (size_t i = 0; i < length; i++) {
-		unsigned char c = (unsigned char)text[i];
-		if (isprint(c) && c != '"' && c != '\\') {
-			out += char(c);
-		} else {
-			char escaped[8];
-			snprintf(escaped, sizeof(escaped), "\\x%02x", c);
-			out += escaped;
-		}
-	}
-	return out + "\"";
+	return escaped_text(text, length, text_escapes{false, false});
 }
 
 void print_string(const char* data, size_t size)

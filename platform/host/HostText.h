@@ -6,10 +6,37 @@
 #ifndef HOST_TEXT_H
 #define HOST_TEXT_H
 
+#include <Rect.h>
+#include <SupportDefs.h>
+
+#include <cstddef>
 #include <string>
 
+// How escaped_text writes what cannot be shown as it is.
+struct text_escapes
+{
+	// A quote and a backslash as \" and \\ (otherwise as \x22 and \x5c, like other bytes).
+	bool backslash_quotes;
+	// Valid UTF-8 characters as they are (otherwise their bytes as \xNN).
+	bool utf8_as_is;
+};
+
+// The first bytes of text, at most limit of them and never part of a character, between
+// double quotes, with every byte that is not printable ASCII escaped as \xNN (or shown, as
+// escapes says), so that no text can move the cursor or retitle the terminal. shown, when
+// given, is set to the number of bytes of text that were written.
+std::string escaped_text(const char* text, size_t length, text_escapes escapes,
+	size_t limit = std::string::npos, size_t* shown = NULL);
+
 // A name as it is when every byte is printable, otherwise quoted with the other bytes
-// escaped (\xNN, \", \\), so that no name can move the cursor or retitle the terminal.
+// escaped (\xNN, \", \\).
 std::string printable_name(const std::string& name);
+
+// A type code as its four characters, or 0x and eight hex digits when they are not all
+// printable.
+std::string type_code_text(type_code type);
+
+// A rectangle as "BRect(l:1.0, t:2.0, r:3.0, b:4.0)".
+std::string rect_text(const BRect& rect);
 
 #endif

@@ -1216,8 +1216,7 @@ void BMessage::print_fields(int depth) const
 			if (f.type == B_RECT_TYPE && span.size == sizeof(BRect)) {
 				BRect rect;
 				memcpy(&rect, span.data, sizeof(rect));
-				printf("BRect(l:%.1f, t:%.1f, r:%.1f, b:%.1f)", rect.left, rect.top, rect.right,
-					rect.bottom);
+				printf("%s", rect_text(rect).c_str());
 			} else if (f.type == B_INT32_TYPE && span.size == sizeof(int32)) {
 				int32 value;
 				memcpy(&value, span.data, sizeof(value));

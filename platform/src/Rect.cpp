@@ -5,9 +5,11 @@
 
 #include <Rect.h>
 
+#include "HostText.h"
+
 #include <cstdio>
 
 void BRect::PrintToStream() const
 {
-	printf("BRect(l:%.1f, t:%.1f, r:%.1f, b:%.1f)\n", left, top, right, bottom);
+	printf("%s\n", rect_text(*this).c_str());
 }
