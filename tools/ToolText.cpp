@@ -122,6 +122,17 @@ std::string status_words(status_t status)
 	}
 }
 
+int tool_error(const char* tool, int status, const char* format, ...)
+{
+	va_list arguments;
+	va_start(arguments, format);
+	fprintf(stderr, "%s: ", tool);
+	vfprintf(stderr, format, arguments);
+	fputc('\n', stderr);
+	va_end(arguments);
+	return status;
+}
+
 int usage_error(const char* tool, const char* format, ...)
 {
 	va_list arguments;

@@ -14,6 +14,16 @@
 
 #include "HostText.h"
 
+// The exit statuses every tool ends with: done, failed (with a message), a usage error.
+const int exit_ok = 0;
+const int exit_failure = 1;
+const int exit_usage = 2;
+
+// One line on standard error, "TOOL: " and the message; gives status, the exit status to
+// end with.
+__attribute__((format(printf, 3, 4))) int tool_error(
+	const char* tool, int status, const char* format, ...);
+
 // The constant's name of a status, for the tools' messages.
 const char* status_text(status_t status);
 

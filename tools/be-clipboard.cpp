@@ -37,36 +37,95 @@ void print_usage(FILE* out)
 		"stored, or the output cannot be written; 2 for a usage error.\n");
 }
 
-int fail(const char* what)
-{
-	fprintf(stderr, "be-clipboard: %s\n", what);
-	return 1;
-}
-
 // Locks the clipboard and hands its data message to change; commits when change says so. A
 // lock that fails has said why on standard error already.
 template <typename Change> int with_clipboard(bool commit, Change change)
 {
 	if (!be_clipboard->Lock())
-		return 1;
+		return exit_failure;
 	BMessage* data = be_clipboard->Data();
 	if (data == NULL) {
 		be_clipboard->Unlock();
-		return fail("the clipboard's store cannot be read");
+		return tool_error("be-clipboard", exit_failure, "the clipboard's store cannot be read");
 	}
 	change(*data);
 	status_t status = commit ? be_clipboard->Commit() : B_OK;
 	be_clipboard->Unlock();
-	if (status != B_OK) {
-		fprintf(stderr, "be-clipboard: cannot store the clipboard: %s\n", status_text(status));
-		return 1;
-	}
-	return 0;
+	if (status != B_OK)
+		return tool_error("be-clipboard", exit_failure, "cannot store the clipboard: %s",
+			status_words(status).c_str());
+	return exit_ok;
 }
 
-} // namespace
+int show(char** /*operands*/)
+{
+	// Showing makes nothing: a clipboard with no store shows as empty.
+	if (!host_clipboard_has_store(be_clipboard->Name())) {
+		BMessage().PrintToStream();
+		return finish_output("be-clipboard", exit_ok);
+	}
+	int status = with_clipboard(false, [](BMessage& data) { data.PrintToStream(); });
+	return finish_output("be-clipboard", status);
+}
 
-namespace {
+int set_text(char** operands)
+{
+	const char* text = operands[1];
+	// A message holds no item of no bytes; an empty text would only remove the one there.
+	if (text[0] == '\0')
+		return usage_error("be-clipboard", "set-text needs a text that is not empty");
+	return with_clipboard(true, [text](BMessage& data) {
+		data.RemoveName("text/plain");
+		data.AddData("text/plain", B_MIME_TYPE, text, ssize_t(strlen(text)));
+	});
+}
+
+int clear(char** /*operands*/)
+{
+	if (!be_clipboard->Lock())
+		return exit_failure;
+	status_t status = be_clipboard->Clear();
+	if (status == B_OK)
+		status = be_clipboard->Commit();
+	be_clipboard->Unlock();
+	if (status != B_OK)
+		return tool_error("be-clipboard", exit_failure, "cannot clear the clipboard: %s",
+			status_words(status).c_str());
+	return exit_ok;
+}
+
+int hold(char** operands)
+{
+	char* end = NULL;
+	errno = 0;
+	long seconds = strtol(operands[1], &end, 10);
+	if (errno != 0 || *end != '\0' || end == operands[1] || seconds < 0 || seconds > 86400)
+		return usage_error("be-clipboard", "%s is not a number of seconds (0 to 86400)",
+			printable_name(operands[1]).c_str());
+	if (!be_clipboard->Lock())
+		return exit_failure;
+	printf("locked\n");
+	if (finish_output("be-clipboard", exit_ok) != exit_ok) {
+		be_clipboard->Unlock();
+		return exit_failure;
+	}
+	sleep(unsigned(seconds));
+	be_clipboard->Unlock();
+	return exit_ok;
+}
+
+// The commands, each with the number of values it takes.
+const struct command
+{
+	const char* name;
+	int values;
+	int (*run)(char** operands);
+} commands[] = {
+	{"show", 0, show},
+	{"set-text", 1, set_text},
+	{"clear", 0, clear},
+	{"hold", 1, hold},
+};
 
 int tool_main(int argc, char** argv)
 {
@@ -75,68 +134,20 @@ int tool_main(int argc, char** argv)
 		return parsed;
 	char** operands = argv + optind;
 	int operand_count = argc - optind;
-	std::string command = operand_count > 0 ? operands[0] : "";
-	if (command == "show" && operand_count == 1) {
-		// Showing makes nothing: a clipboard with no store shows as empty.
-		if (!host_clipboard_has_store(be_clipboard->Name())) {
-			BMessage().PrintToStream();
-			return finish_output("be-clipboard", 0);
-		}
-		int status = with_clipboard(false, [](BMessage& data) { data.PrintToStream(); });
-		return finish_output("be-clipboard", status);
-	}
-	if (command == "set-text" && operand_count == 2) {
-		const char* text = operands[1];
-		// A message holds no item of no bytes; an empty text would only remove the one there.
-		if (text[0] == '\0')
-			return usage_error("be-clipboard", "set-text needs a text that is not empty");
-		return with_clipboard(true, [text](BMessage& data) {
-			data.RemoveName("text/plain");
-			data.AddData("text/plain", B_MIME_TYPE, text, ssize_t(strlen(text)));
-		});
-	}
-	if (command == "clear" && operand_count == 1) {
-		if (!be_clipboard->Lock())
-			return 1;
-		status_t status = be_clipboard->Clear();
-		if (status == B_OK)
-			status = be_clipboard->Commit();
-		be_clipboard->Unlock();
-		if (status != B_OK) {
-			fprintf(stderr, "be-clipboard: cannot clear the clipboard: %s\n", status_text(status));
-			return 1;
-		}
-		return 0;
-	}
-	if (command == "hold" && operand_count == 2) {
-		char* end = NULL;
-		errno = 0;
-		long seconds = strtol(operands[1], &end, 10);
-		if (errno != 0 || *end != '\0' || end == operands[1] || seconds < 0 || seconds > 86400)
-			return usage_error("be-clipboard", "%s is not a number of seconds (0 to 86400)",
-				printable_name(operands[1]).c_str());
-		if (!be_clipboard->Lock())
-			return 1;
-		printf("locked\n");
-		if (finish_output("be-clipboard", 0) != 0) {
-			be_clipboard->Unlock();
-			return 1;
-		}
-		sleep(unsigned(seconds));
-		be_clipboard->Unlock();
-		return 0;
-	}
-	const char* commands[] = {"show", "set-text", "clear", "hold"};
-	bool known = false;
-	for (const char* name : commands)
-		known = known || command == name;
-	if (command.empty())
+	if (operand_count == 0)
 		return usage_error("be-clipboard", "no command given");
-	if (!known)
-		return usage_error("be-clipboard", "unknown command %s", printable_name(command).c_str());
-	bool takes_value = command == "set-text" || command == "hold";
-	return usage_error("be-clipboard", "%s %s", command.c_str(),
-		takes_value ? (operand_count < 2 ? "needs a value" : "takes one value") : "takes no value");
+	for (const command& known : commands) {
+		if (strcmp(operands[0], known.name) != 0)
+			continue;
+		if (operand_count - 1 == known.values)
+			return known.run(operands);
+		return usage_error("be-clipboard", "%s %s", known.name,
+			known.values == 0         ? "takes no value"
+				: operand_count - 1 < known.values ? "needs a value"
+												   : "takes one value");
+	}
+	return usage_error(
+		"be-clipboard", "unknown command %s", printable_name(operands[0]).c_str());
 }
 
 } // namespace

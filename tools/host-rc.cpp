@@ -138,7 +138,7 @@ bool write_resources(
 	if (status == B_OK && rename(made.c_str(), path) != 0)
 		status = B_ERROR;
 	if (status != B_OK) {
-		std::string reason = status == B_ERROR ? strerror(errno) : status_text(status);
+		std::string reason = status == B_ERROR ? strerror(errno) : status_words(status);
 		unlink(made.c_str());
 		*error = std::string(path) + ": cannot be written (" + reason + ")";
 		return false;
@@ -181,16 +181,14 @@ int tool_main(int argc, char** argv)
 		std::string source, error;
 		if (!read_whole_file(argv[arg], &source, &error) ||
 			!parse_definition(argv[arg], source, &compiled, &seen, &error)) {
-			fprintf(stderr, "host-rc: %s\n", error.c_str());
-			return 1;
+			return tool_error("host-rc", exit_failure, "%s", error.c_str());
 		}
 	}
 	std::string error;
 	if (!write_resources(output, compiled, &error)) {
-		fprintf(stderr, "host-rc: %s\n", error.c_str());
-		return 1;
+		return tool_error("host-rc", exit_failure, "%s", error.c_str());
 	}
-	return 0;
+	return finish_output("host-rc", exit_ok);
 }
 
 } // namespace

@@ -32,9 +32,8 @@
 
 namespace {
 
-const int exit_usage = 2;
-const int exit_module = 2;
-const int exit_output = 1;
+// An add-on that cannot be found or loaded ends as a usage error does.
+const int exit_module = exit_usage;
 // A list entry is a path; one longer is no entry but a runaway list. So is a list of more
 // entries, empty ones included, than any selection holds.
 const size_t longest_entry = PATH_MAX - 1;
@@ -439,7 +438,7 @@ int tool_main(int argc, char** argv)
 	process_refs(dir_ref, &msg, NULL);
 	int written = finish_output("tracker-host", 0);
 	dlclose(handle);
-	return written == 0 ? 0 : exit_output;
+	return written == 0 ? 0 : exit_failure;
 }
 
 } // namespace

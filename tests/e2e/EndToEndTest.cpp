@@ -819,6 +819,12 @@ TEST_F(EndToEndTest, TheToolsParseOptionsTheUsualWay)
 		{{"rmattr"}, "rmattr: no ATTR given"},
 		{{"catattr", "-Pz", "n", folder}, "catattr: unknown option -z"},
 		{{"catattr", "", folder}, "catattr: ATTR is empty"},
+		{{"host-rc", "--bogus"}, "host-rc: unknown option --bogus"},
+		{{"host-rc", "-o"}, "host-rc: -o needs a value"},
+		{{"host-rc", "x.rdef"}, "host-rc: -o OUTPUT is needed"},
+		{{"host-rc", "-o", folder + "/out.rsrc"}, "host-rc: no .rdef file given"},
+		{{"be-clipboard", "show", "x"}, "be-clipboard: show takes no value"},
+		{{"be-clipboard", "hold", "1", "2"}, "be-clipboard: hold takes one value"},
 		{{"listres"}, "listres: no FILE given"},
 	};
 	for (const auto& [args, message] : refused) {
@@ -864,8 +870,8 @@ TEST_F(EndToEndTest, TheToolsParseOptionsTheUsualWay)
 	EXPECT_EQ(dashes.status, 0) << dashes.err;
 	EXPECT_EQ(dashes.out.rfind("--: 7 resources\n", 0), 0u) << dashes.out;
 
-	for (const char* tool :
-		{"tracker-host", "be-clipboard", "listattr", "addattr", "rmattr", "catattr", "listres"}) {
+	for (const char* tool : {"tracker-host", "be-clipboard", "listattr", "addattr", "rmattr",
+			 "catattr", "listres", "host-rc"}) {
 		program_result help = run({tool, "--help"});
 		EXPECT_EQ(help.status, 0) << tool;
 		EXPECT_TRUE(help.err.empty()) << tool;
