@@ -604,7 +604,7 @@ int main(int argc, char** argv)
 				" KiB"};
 		measure({{{bin_dir + "/host-rc", "-o", work_dir + "/one-line.rsrc",
 					  work_dir + "/one-line.rdef"},
-			work_dir + "/host-rc.out", &line.ours}},
+					work_dir + "/host-rc.out", &line.ours}},
 			[] {});
 		rows.push_back(line);
 
@@ -614,12 +614,12 @@ int main(int argc, char** argv)
 		write_text(work_dir + "/many.rdef", many);
 		row compiled{"host-rc, many resources", std::to_string(many_resources) + " resources"};
 		measure({{{bin_dir + "/host-rc", "-o", work_dir + "/many.rsrc", work_dir + "/many.rdef"},
-			work_dir + "/host-rc.out", &compiled.ours}},
+					work_dir + "/host-rc.out", &compiled.ours}},
 			[] {});
 		rows.push_back(compiled);
 		row listed{"listres, many resources", std::to_string(many_resources) + " resources"};
 		measure({{{bin_dir + "/listres", work_dir + "/many.rsrc"}, work_dir + "/listres.out",
-			&listed.ours}},
+					&listed.ours}},
 			[] {});
 		rows.push_back(listed);
 		fprintf(stderr, "bench: resource tools done\n");

@@ -242,8 +242,7 @@ private:
 		static const builtin_type builtin_types[] = {
 			{"app_signature", B_MIME_STRING_TYPE, 1, "BEOS:APP_SIG", &parser::parse_signature},
 			{"app_flags", 0x41505046 /* 'APPF' */, 1, "BEOS:APP_FLAGS", &parser::parse_flags},
-			{"app_version", 0x41505056 /* 'APPV' */, 1, "BEOS:APP_VERSION",
-				&parser::parse_version},
+			{"app_version", 0x41505056 /* 'APPV' */, 1, "BEOS:APP_VERSION", &parser::parse_version},
 			{"large_icon", B_LARGE_ICON_TYPE, 101, "BEOS:L:STD_ICON", &parser::parse_large_icon},
 			{"mini_icon", B_MINI_ICON_TYPE, 101, "BEOS:M:STD_ICON", &parser::parse_mini_icon},
 			{"file_types", B_MESSAGE_TYPE, 1, "BEOS:FILE_TYPES", &parser::parse_file_types},

@@ -142,12 +142,11 @@ int tool_main(int argc, char** argv)
 		if (operand_count - 1 == known.values)
 			return known.run(operands);
 		return usage_error("be-clipboard", "%s %s", known.name,
-			known.values == 0         ? "takes no value"
+			known.values == 0                      ? "takes no value"
 				: operand_count - 1 < known.values ? "needs a value"
 												   : "takes one value");
 	}
-	return usage_error(
-		"be-clipboard", "unknown command %s", printable_name(operands[0]).c_str());
+	return usage_error("be-clipboard", "unknown command %s", printable_name(operands[0]).c_str());
 }
 
 } // namespace

@@ -22,9 +22,9 @@
 #include <getopt.h>
 #include <set>
 #include <string>
-#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "RdefParser.h"
@@ -94,7 +94,11 @@ bool output_may_be_replaced(const char* path, std::string* error)
 	}
 	if (st.st_size == 0 || (got == 4 && memcmp(magic, "KRSC", 4) == 0))
 		return true;
-	if (got == 4 && memcmp(magic, "\x7f" "ELF", 4) == 0)
+	if (got == 4 &&
+		memcmp(magic,
+			"\x7f"
+			"ELF",
+			4) == 0)
 		*error = std::string(path) + ": is a program, not a resource file; it is left as it is";
 	else
 		*error = std::string(path) + ": is not a resource file; it is left as it is";

@@ -39,8 +39,8 @@ bool remove_from(const char* path, const char* attribute, bool follow_links, boo
 	BNode node;
 	status_t status = open_attribute_target(path, follow_links, &node);
 	if (status != B_OK) {
-		fprintf(stderr, "rmattr: %s: %s\n", printable_name(path).c_str(),
-			status_words(status).c_str());
+		fprintf(
+			stderr, "rmattr: %s: %s\n", printable_name(path).c_str(), status_words(status).c_str());
 		return false;
 	}
 	if (!pattern) {

@@ -388,7 +388,8 @@ int tool_main(int argc, char** argv)
 	selection selected(allow_missing);
 	entry_ref dir_ref;
 	if (window.size() > longest_entry) {
-		fprintf(stderr, "tracker-host: the window's folder is longer than a path can be (%zu bytes)\n",
+		fprintf(stderr,
+			"tracker-host: the window's folder is longer than a path can be (%zu bytes)\n",
 			longest_entry);
 		return exit_usage;
 	}
@@ -411,8 +412,9 @@ int tool_main(int argc, char** argv)
 	std::string module;
 	if (!find_module(addon, &module)) {
 		std::string found = addons_found();
-		fprintf(stderr, "tracker-host: cannot find the add-on %s in TRACKER_ADDON_PATH or the "
-						"add-on folders; %s\n",
+		fprintf(stderr,
+			"tracker-host: cannot find the add-on %s in TRACKER_ADDON_PATH or the "
+			"add-on folders; %s\n",
 			printable_name(addon).c_str(),
 			found.empty() ? "none is there" : ("these are there: " + found).c_str());
 		return exit_module;

@@ -5,10 +5,10 @@
 
 #include <Clipboard.h>
 
-#include "FaultSeam.h"
-#include "HostMessage.h"
 #include "ByteIo.h"
+#include "FaultSeam.h"
 #include "HostClipboard.h"
+#include "HostMessage.h"
 #include "HostStatus.h"
 #include "UniqueFd.h"
 

@@ -185,7 +185,7 @@ status_t BEntry::SetTo(const entry_ref* ref, bool traverse)
 		}
 		std::vector<char> target(size_t(st.st_size) + 2);
 		ssize_t length = readlinkat(folder_fd_, name_.c_str(), target.data(), target.size());
-		status = length < 0 ? status_from_errno(errno)
+		status = length < 0                       ? status_from_errno(errno)
 			: size_t(length) >= target.size() - 1 ? B_BUSY
 			: length == 0                         ? B_ENTRY_NOT_FOUND
 												  : B_OK;

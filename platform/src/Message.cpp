@@ -1118,8 +1118,7 @@ status_t BMessage::unflatten_from(const char* data, size_t size, bool whole)
 	}
 	if (whole && in.left() != 0)
 		return B_BAD_DATA;
-	if (total_data > offset_limit() || total_items > offset_limit() ||
-		total_names > offset_limit())
+	if (total_data > offset_limit() || total_items > offset_limit() || total_names > offset_limit())
 		return B_NO_MEMORY;
 
 	BMessage parsed;

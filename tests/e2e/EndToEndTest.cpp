@@ -323,7 +323,8 @@ TEST_F(EndToEndTest, AFifoIsRefusedNotWaitedOn)
 	};
 	for (const auto& item : cases) {
 		SCOPED_TRACE(item.command[0]);
-		std::vector<std::string> bounded = {"/usr/bin/timeout", "20", program_path(item.command[0])};
+		std::vector<std::string> bounded = {
+			"/usr/bin/timeout", "20", program_path(item.command[0])};
 		bounded.insert(bounded.end(), item.command.begin() + 1, item.command.end());
 		program_result result = run(bounded);
 		EXPECT_EQ(result.status, item.status);
@@ -348,13 +349,14 @@ TEST_F(EndToEndTest, BeClipboardShowMakesNothingAndARefusalIsOneLine)
 	ASSERT_EQ(chmod(open_folder.c_str(), 0755), 0);
 	for (const char* command : {"set-text", "clear"}) {
 		SCOPED_TRACE(command);
-		std::vector<std::string> args = {
-			"/usr/bin/env", "BE_CLIPBOARD_DIR=" + open_folder, program_path("be-clipboard"), command};
+		std::vector<std::string> args = {"/usr/bin/env", "BE_CLIPBOARD_DIR=" + open_folder,
+			program_path("be-clipboard"), command};
 		if (std::string(command) == "set-text")
 			args.push_back("x");
 		program_result refused = run(args);
 		EXPECT_EQ(refused.status, 1);
-		EXPECT_EQ(refused.err, "be_clipboard: refusing the clipboard folder " + open_folder +
+		EXPECT_EQ(refused.err,
+			"be_clipboard: refusing the clipboard folder " + open_folder +
 				": others may use it (mode 0755); it must be 0700\n");
 	}
 }
@@ -653,8 +655,7 @@ TEST_F(EndToEndTest, TrackerHostTakesASelectionListUpToItsLimitsAndNoFurther)
 {
 	std::string million(999999, '\n');
 	million += a + "\n";
-	program_result taken =
-		run({"tracker-host", "--entries-from", "-", "KeswoldCopy"}, million);
+	program_result taken = run({"tracker-host", "--entries-from", "-", "KeswoldCopy"}, million);
 	EXPECT_EQ(taken.status, 0) << taken.err;
 	EXPECT_NE(taken.out.find("msg->FindRef()B_OK \n"), std::string::npos);
 	program_result refused =
@@ -672,7 +673,8 @@ TEST_F(EndToEndTest, TrackerHostTakesASelectionListUpToItsLimitsAndNoFurther)
 	deep += "/" + std::string(4095 - deep.size() - 1, 'e');
 	ASSERT_EQ(deep.size(), 4095u);
 	ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
-	program_result longest = run({"tracker-host", "--entries-from", "-", "KeswoldCopy"}, deep + "\n");
+	program_result longest =
+		run({"tracker-host", "--entries-from", "-", "KeswoldCopy"}, deep + "\n");
 	EXPECT_EQ(longest.status, 0) << longest.err;
 	program_result too_long =
 		run({"tracker-host", "--entries-from", "-", "KeswoldCopy"}, deep + "e\n");
@@ -686,8 +688,9 @@ TEST_F(EndToEndTest, TrackerHostTakesASelectionListUpToItsLimitsAndNoFurther)
 TEST(ErrorWords, ARefusedPermissionReadsPermissionDenied)
 {
 	scratch_folder scratch(scratch_place::system_temp);
-	if (geteuid() == 0 && (!unprivileged_user_can_enter(scratch.path()) ||
-							  !unprivileged_user_can_enter(KESWOLD_BIN_DIR)))
+	if (geteuid() == 0 &&
+		(!unprivileged_user_can_enter(scratch.path()) ||
+			!unprivileged_user_can_enter(KESWOLD_BIN_DIR)))
 		GTEST_SKIP() << "the unprivileged user may not enter " << scratch.path() << " or "
 					 << KESWOLD_BIN_DIR;
 	std::string closed = scratch.make_folder("closed");
@@ -748,9 +751,9 @@ TEST_F(EndToEndTest, AddattrParsesNumbersAsItsHelpSaysAndRefusesWhatItCannotWrit
 {
 	std::string folder = scratch.make_folder("numbers");
 	// Blanks around a number are taken, as between a rectangle's numbers.
-	const std::pair<std::string, int32> numbers[] = {{"010", 10}, {"-5", -5}, {" 5", 5},
-		{"7 ", 7}, {"0x80000000", int32(0x80000000u)}, {"0xFFFFFFFF", -1},
-		{"-2147483648", INT32_MIN}, {"2147483647", INT32_MAX}};
+	const std::pair<std::string, int32> numbers[] = {{"010", 10}, {"-5", -5}, {" 5", 5}, {"7 ", 7},
+		{"0x80000000", int32(0x80000000u)}, {"0xFFFFFFFF", -1}, {"-2147483648", INT32_MIN},
+		{"2147483647", INT32_MAX}};
 	for (const auto& [text, value] : numbers) {
 		SCOPED_TRACE(text);
 		EXPECT_EQ(run({"addattr", "-t", "int32", "n", text, folder}).status, 0);
@@ -806,8 +809,7 @@ TEST_F(EndToEndTest, TheToolsParseOptionsTheUsualWay)
 			"addattr: unknown type colour (rect, int32, raw or string)"},
 		{{"be-clipboard", "--bogus", "show"}, "be-clipboard: unknown option --bogus"},
 		{{"be-clipboard", "set-text"}, "be-clipboard: set-text needs a value"},
-		{{"be-clipboard", "set-text", ""},
-			"be-clipboard: set-text needs a text that is not empty"},
+		{{"be-clipboard", "set-text", ""}, "be-clipboard: set-text needs a text that is not empty"},
 		{{"be-clipboard", "paint"}, "be-clipboard: unknown command paint"},
 		{{"be-clipboard"}, "be-clipboard: no command given"},
 		{{"tracker-host", "-x", "KeswoldCopy"}, "tracker-host: unknown option -x"},
@@ -959,7 +961,8 @@ TEST_F(EndToEndTest, RmattrAndCatattrWorkAsThePlatformsTools)
 		// Linux keeps no user attributes on a link, and refuses to remove one.
 		{{"rmattr", "-P", "note", link}, 1, "",
 			"rmattr: " + link + ": note: Operation not permitted\n"},
-		{{"rmattr", "note", b, link}, 1, "", "rmattr: " + b + ": note: No such file or directory\n"},
+		{{"rmattr", "note", b, link}, 1, "",
+			"rmattr: " + b + ": note: No such file or directory\n"},
 		{{"rmattr", "-p", "_trk/*_le", link}, 0, "", ""},
 	};
 	for (const auto& item : cases) {

@@ -79,8 +79,7 @@ extern "C" __attribute__((visibility("default"))) ssize_t fgetxattr(
 		fsetxattr(fd, name, rewritten.data(), rewritten.size(), 0);
 		return got;
 	}
-	if (columns && strcmp(race, "grow-back") == 0 && value != NULL && got >= 0 &&
-		whole_reads < 2) {
+	if (columns && strcmp(race, "grow-back") == 0 && value != NULL && got >= 0 && whole_reads < 2) {
 		if (++whole_reads == 1) {
 			old_value.assign(static_cast<char*>(value), size_t(got));
 			std::string grown(old_value.substr(0, 4));

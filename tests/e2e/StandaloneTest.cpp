@@ -9,17 +9,17 @@
 #include <StorageDefs.h>
 #include <TypeConstants.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <filesystem>
-#include <algorithm>
-#include <sys/stat.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -330,7 +330,8 @@ TEST(Resources, TheCompilerTakesWhatTheGrammarTakesAndListresShowsIt)
 		{"resource app_version { major = 5, 6, minor = 7, internal = 8, short_info = \"s\" };",
 			"application version 5.6.7, development, internal 8\n      short info: \"s\"\n"},
 		{"resource file_types message { \"types\" = \"text/plain\", \"types\" = \"image/png\" };",
-			"    types ('CSTR', 2 items):\n        [0] \"text/plain\"\n        [1] \"image/png\"\n"},
+			"    types ('CSTR', 2 items):\n        [0] \"text/plain\"\n        [1] "
+			"\"image/png\"\n"},
 		{"resource app_signature \"" + longest_signature + "\";",
 			"'MIMS' 1 \"BEOS:APP_SIG\", " + std::to_string(B_MIME_TYPE_LENGTH) + " bytes\n"},
 	};
@@ -382,14 +383,15 @@ TEST(Resources, ListresCutsRawBytesAtThirtyTwoAndSaysSoOnlyWhenItDid)
 	};
 	for (const auto& [size, line] : cases) {
 		SCOPED_TRACE(size);
-		std::string definition = scratch.make_file(
-			"raw.rdef", "resource(1) $\"" + hex.substr(0, 2 * size) + "\";\n");
+		std::string definition =
+			scratch.make_file("raw.rdef", "resource(1) $\"" + hex.substr(0, 2 * size) + "\";\n");
 		std::string compiled = scratch.path() + "/raw.rsrc";
 		ASSERT_EQ(run_host_rc(compiled, definition).status, 0);
 		int status;
 		std::string listed = run_listres(compiled, &status);
-		EXPECT_EQ(listed, compiled + ": 1 resource\n  'RAWT' 1 \"\", " + std::to_string(size) +
-				" bytes\n" + line);
+		EXPECT_EQ(listed,
+			compiled + ": 1 resource\n  'RAWT' 1 \"\", " + std::to_string(size) + " bytes\n" +
+				line);
 	}
 }
 
@@ -464,7 +466,8 @@ TEST(Resources, TheCompilerRefusesWhatItDoesNotTakeNamingFileAndLine)
 		{"/* never closed\nresource app_flags 0;", ":1: a comment that never ends"},
 		{"resource file_types message { \"types\" = 1 };",
 			":1: a field of file_types here holds a string, found a number"},
-		{std::string("resource app_signature \"a\\\0b\";", 30), ":1: a backslash before a NUL byte"},
+		{std::string("resource app_signature \"a\\\0b\";", 30),
+			":1: a backslash before a NUL byte"},
 		{"resource file_types message {\n \"\" = \"a\" };",
 			":2: a field name of file_types is 1 to 254 bytes, without NUL"},
 		{"resource file_types message { \"" + std::string(300, 't') + "\" = \"a\" };",
@@ -538,8 +541,9 @@ TEST(Resources, TheCompilerReplacesOnlyAResourceFileAndReplacesItWhole)
 	for (const auto& entry : std::filesystem::directory_iterator(scratch.path()))
 		names.push_back(entry.path().filename().string());
 	std::sort(names.begin(), names.end());
-	EXPECT_EQ(names, (std::vector<std::string>{"big.rsrc", "fifo", "notes.txt", "program",
-						 "small.rdef", "small.rsrc"}));
+	EXPECT_EQ(names,
+		(std::vector<std::string>{
+			"big.rsrc", "fifo", "notes.txt", "program", "small.rdef", "small.rsrc"}));
 }
 
 TEST(Resources, FilesWithoutOrWithDamagedResourcesAreReportedClearly)

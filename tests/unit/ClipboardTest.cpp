@@ -162,8 +162,10 @@ TEST_F(ClipboardTest, TheLockKeepsOtherProcessesOutUntilItsTimeOut)
 	EXPECT_EQ(warning,
 		"be_clipboard: BE_CLIPBOARD_LOCK_TIMEOUT_MS=abc is not a number of milliseconds; "
 		"waiting 5000 ms\n"
-		"be_clipboard: " + clipboard.path() + "/system.lock is held by another program; gave "
-		"up after 5000 ms\n");
+		"be_clipboard: " +
+			clipboard.path() +
+			"/system.lock is held by another program; gave "
+			"up after 5000 ms\n");
 
 	ASSERT_EQ(write(to_child[1], "u", 1), 1);
 	int status;
@@ -184,7 +186,8 @@ TEST_F(ClipboardTest, AWaitThatIsNoNumberIsSaidOnceAndTheDefaultTaken)
 			ASSERT_TRUE(be_clipboard->Lock());
 			be_clipboard->Unlock();
 		});
-		EXPECT_EQ(warning, std::string("be_clipboard: BE_CLIPBOARD_LOCK_TIMEOUT_MS=") + setting +
+		EXPECT_EQ(warning,
+			std::string("be_clipboard: BE_CLIPBOARD_LOCK_TIMEOUT_MS=") + setting +
 				" is not a number of milliseconds; waiting 5000 ms\n");
 	}
 	setenv("BE_CLIPBOARD_LOCK_TIMEOUT_MS", "250", 1);

@@ -11,11 +11,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
-#include <gtest/gtest.h>
 
 #include "TestSupport.h"
 
@@ -391,8 +391,8 @@ TEST(Message, BytesThatAreNoMessageLeaveTheTargetAsItWas)
 			[&](BMessage* target) { return target->Unflatten(not_a_message); }, B_NOT_A_MESSAGE,
 			true},
 		{"FindMessage of an item that is no message",
-			[&](BMessage* target) { return holder.FindMessage("raw", target); },
-			B_NOT_A_MESSAGE, true},
+			[&](BMessage* target) { return holder.FindMessage("raw", target); }, B_NOT_A_MESSAGE,
+			true},
 		{"FindMessage of a missing field",
 			[&](BMessage* target) { return holder.FindMessage("missing", target); },
 			B_NAME_NOT_FOUND, false},
@@ -779,8 +779,8 @@ namespace {
 // Names are names whatever their length, "" included, and survive flattening.
 TEST(Message, AFieldOfAnyNameIsAFieldLikeAnyOther)
 {
-	const std::string names[] = {"", "n", std::string(255, 'n'), std::string(256, 'n'),
-		std::string(100000, 'n')};
+	const std::string names[] = {
+		"", "n", std::string(255, 'n'), std::string(256, 'n'), std::string(100000, 'n')};
 	BMessage message;
 	for (const std::string& name : names)
 		EXPECT_EQ(message.AddInt32(name.c_str(), int32(name.size())), B_OK) << name.size();
@@ -818,8 +818,8 @@ TEST(Message, CallsAtTheirEdgesGiveThePlatformsStatuses)
 	} cases[] = {
 		{"FindData without a size pointer",
 			[&] { return message.FindData("raw", B_RAW_TYPE, &data, NULL); }, B_OK},
-		{"FindData of a NULL name", [&] { return message.FindData(NULL, B_RAW_TYPE, &data, &size); },
-			B_BAD_VALUE},
+		{"FindData of a NULL name",
+			[&] { return message.FindData(NULL, B_RAW_TYPE, &data, &size); }, B_BAD_VALUE},
 		{"FindInt32 of a NULL name", [&] { return message.FindInt32(NULL, &count); }, B_BAD_VALUE},
 		{"GetInfo of a NULL name", [&] { return message.GetInfo(NULL, &type, &count); },
 			B_BAD_VALUE},

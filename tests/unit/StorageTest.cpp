@@ -157,10 +157,10 @@ TEST_F(StorageTest, AttributeCallsAtTheirEdgesGiveThePlatformsStatuses)
 		std::function<ssize_t()> call;
 		ssize_t result;
 	} cases[] = {
-		{"ReadAttr into NULL, 0 bytes", [&] { return node.ReadAttr("kept", B_RAW_TYPE, 0, NULL, 0); },
-			B_BAD_VALUE},
-		{"ReadAttr into NULL, 5 bytes", [&] { return node.ReadAttr("kept", B_RAW_TYPE, 0, NULL, 5); },
-			B_BAD_VALUE},
+		{"ReadAttr into NULL, 0 bytes",
+			[&] { return node.ReadAttr("kept", B_RAW_TYPE, 0, NULL, 0); }, B_BAD_VALUE},
+		{"ReadAttr into NULL, 5 bytes",
+			[&] { return node.ReadAttr("kept", B_RAW_TYPE, 0, NULL, 5); }, B_BAD_VALUE},
 		{"WriteAttr from NULL, 0 bytes",
 			[&] { return node.WriteAttr("kept", B_RAW_TYPE, 0, NULL, 0); }, B_BAD_VALUE},
 		{"WriteAttr from NULL, 5 bytes",
@@ -403,8 +403,8 @@ TEST_F(StorageTest, AnEntryAnswersFromTheFileSystemAtEachCall)
 		{"missing at SetTo", [](const std::string&) {}, B_ENTRY_NOT_FOUND, false, false, false,
 			false},
 		{"a file made after SetTo",
-			[](const std::string& p) { ASSERT_EQ(close(creat(p.c_str(), 0644)), 0); }, B_OK,
-			true, true, false, false},
+			[](const std::string& p) { ASSERT_EQ(close(creat(p.c_str(), 0644)), 0); }, B_OK, true,
+			true, false, false},
 		{"the file replaced by a folder",
 			[](const std::string& p) {
 				ASSERT_EQ(unlink(p.c_str()), 0);
