@@ -18,8 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	BMessage message;
 	message.AddInt32("left over", 1);
-	if (host_message_io::unflatten(message, reinterpret_cast<const char*>(data), size) != B_OK) {
-		if (!message.IsEmpty())
+	status_t status =
+		host_message_io::unflatten(message, reinterpret_cast<const char*>(data), size);
+	if (status != B_OK) {
+		// Bytes that are no message leave the message as it was; a damaged one empties it.
+		bool as_it_was =
+			message.CountNames(B_ANY_TYPE) == 1 && message.GetInfo("left over", NULL) == B_OK;
+		if (status == B_NOT_A_MESSAGE ? !as_it_was : !message.IsEmpty())
 			__builtin_trap();
 		return 0;
 	}
