@@ -6,6 +6,7 @@
 #include <Clipboard.h>
 
 #include "ByteIo.h"
+#include "ClipboardFolder.h"
 #include "FaultSeam.h"
 #include "HostClipboard.h"
 #include "HostMessage.h"
@@ -44,16 +45,6 @@ const long default_lock_timeout_ms = 5000;
 const long longest_lock_poll_ms = 25;
 
 // One line on standard error.
-__attribute__((format(printf, 1, 2))) void warn(const char* format, ...)
-{
-	va_list arguments;
-	va_start(arguments, format);
-	fprintf(stderr, "be_clipboard: ");
-	vfprintf(stderr, format, arguments);
-	fputc('\n', stderr);
-	va_end(arguments);
-}
-
 bool valid_clipboard_name(const std::string& name)
 {
 	if (name.empty() || name.size() > 64)
@@ -66,17 +57,6 @@ bool valid_clipboard_name(const std::string& name)
 	return true;
 }
 
-std::string clipboard_folder_path()
-{
-	const char* configured = getenv("BE_CLIPBOARD_DIR");
-	if (configured != NULL && configured[0] != '\0')
-		return configured;
-	const char* runtime = getenv("XDG_RUNTIME_DIR");
-	if (runtime != NULL && runtime[0] == '/')
-		return std::string(runtime) + "/be-clipboard";
-	return "/tmp/be-clipboard-" + std::to_string(geteuid());
-}
-
 long lock_timeout_ms()
 {
 	const char* configured = getenv("BE_CLIPBOARD_LOCK_TIMEOUT_MS");
@@ -86,164 +66,12 @@ long lock_timeout_ms()
 	errno = 0;
 	long value = strtol(configured, &end, 10);
 	if (errno != 0 || *end != '\0' || value < 0 || value > 24L * 3600 * 1000) {
-		warn("BE_CLIPBOARD_LOCK_TIMEOUT_MS=%s is not a number of milliseconds; waiting %ld ms",
+		clipboard_warning(
+			"BE_CLIPBOARD_LOCK_TIMEOUT_MS=%s is not a number of milliseconds; waiting %ld ms",
 			configured, default_lock_timeout_ms);
 		return default_lock_timeout_ms;
 	}
 	return value;
-}
-
-// Splits a clipboard folder's path into its parent and its own name. Trailing "/" and "/."
-// are dropped, so that every spelling names the entry itself and a symbolic link in that
-// place is seen as one rather than followed.
-bool split_folder_path(const std::string& path, std::string& parent, std::string& name)
-{
-	std::string trimmed = path;
-	for (;;) {
-		if (trimmed.size() > 1 && trimmed.back() == '/')
-			trimmed.pop_back();
-		else if (trimmed.size() > 2 && trimmed.compare(trimmed.size() - 2, 2, "/.") == 0)
-			trimmed.resize(trimmed.size() - 2);
-		else
-			break;
-	}
-	size_t slash = trimmed.rfind('/');
-	name = trimmed.substr(slash + 1);
-	if (name.empty() || name == "." || name == "..")
-		return false;
-	parent = slash == 0 ? "/" : trimmed.substr(0, slash);
-	return true;
-}
-
-// Another user who owns or may write a folder on the way could swap what comes after it for
-// a folder of their own; a sticky folder such as /tmp lets nobody but an entry's owner move
-// it. which names the folder in the messages: the parent, or one further up.
-bool folder_on_the_way_is_safe(
-	int fd, const std::string& which, bool is_parent, const std::string& path)
-{
-	struct stat st;
-	if (fstat(fd, &st) != 0) {
-		warn("cannot open %s on the way to the clipboard folder %s: %s", which.c_str(),
-			path.c_str(), strerror(errno));
-		return false;
-	}
-	std::string whose = is_parent ? "its parent" : which + ", on its way,";
-	if (st.st_uid != geteuid() && st.st_uid != 0) {
-		warn("refusing the clipboard folder %s: %s belongs to another user", path.c_str(),
-			whose.c_str());
-		return false;
-	}
-	if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0) {
-		char mode[8];
-		snprintf(mode, sizeof(mode), "%04o", unsigned(st.st_mode & 07777));
-		warn("refusing the clipboard folder %s: others may write %s (mode %s) and it is not "
-			 "sticky",
-			path.c_str(), is_parent ? "its parent" : which.c_str(), mode);
-		return false;
-	}
-	return true;
-}
-
-// Opens the clipboard folder's parent one folder at a time from "/", following no symbolic
-// link at any step, and checks every folder on the way.
-unique_fd open_parent_on_a_safe_path(const std::string& parent_path, const std::string& path)
-{
-	unique_fd current(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-	std::vector<std::string> components;
-	for (size_t start = 1; start < parent_path.size();) {
-		size_t end = std::min(parent_path.find('/', start), parent_path.size());
-		std::string component = parent_path.substr(start, end - start);
-		if (!component.empty() && component != ".")
-			components.push_back(component);
-		start = end + 1;
-	}
-	std::string reached = "/";
-	for (size_t step = 0;; step++) {
-		if (!current.valid()) {
-			warn("cannot open %s on the way to the clipboard folder %s: %s", reached.c_str(),
-				path.c_str(), strerror(errno));
-			return unique_fd();
-		}
-		if (!folder_on_the_way_is_safe(current.get(), reached, step == components.size(), path))
-			return unique_fd();
-		if (step == components.size())
-			return current;
-		const std::string& component = components[step];
-		unique_fd next(openat(
-			current.get(), component.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-		int error = errno;
-		reached = (reached == "/" ? "" : reached) + "/" + component;
-		struct stat st;
-		if (!next.valid() && (error == ELOOP || error == ENOTDIR) &&
-			fstatat(current.get(), component.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-			S_ISLNK(st.st_mode)) {
-			warn("refusing the clipboard folder %s: %s, on its way, is a symbolic link",
-				path.c_str(), reached.c_str());
-			return unique_fd();
-		}
-		errno = error;
-		current = std::move(next);
-	}
-}
-
-// The folder must be the user's own, private and not reached through a symbolic link, on a
-// path that no other user can change; it is made when it does not exist yet.
-unique_fd open_clipboard_folder(const std::string& path)
-{
-	if (path[0] != '/') {
-		warn("refusing the clipboard folder %s: it must be an absolute path", path.c_str());
-		return unique_fd();
-	}
-	std::string parent_path, name;
-	if (!split_folder_path(path, parent_path, name)) {
-		warn(
-			"refusing the clipboard folder %s: it must end in the folder's own name", path.c_str());
-		return unique_fd();
-	}
-	unique_fd parent = open_parent_on_a_safe_path(parent_path, path);
-	if (!parent.valid())
-		return unique_fd();
-
-	const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-	unique_fd folder(openat(parent.get(), name.c_str(), flags));
-	if (!folder.valid() && errno == ENOENT) {
-		if (mkdirat(parent.get(), name.c_str(), 0700) != 0 && errno != EEXIST) {
-			warn("cannot make the clipboard folder %s: %s", path.c_str(), strerror(errno));
-			return unique_fd();
-		}
-		folder.reset(openat(parent.get(), name.c_str(), flags));
-	}
-	if (!folder.valid()) {
-		int error = errno;
-		struct stat st;
-		if (error == ELOOP ||
-			(error == ENOTDIR &&
-				fstatat(parent.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-				S_ISLNK(st.st_mode)))
-			warn("refusing the clipboard folder %s: it is a symbolic link", path.c_str());
-		else if (error == ENOTDIR)
-			warn("refusing the clipboard folder %s: it is not a folder", path.c_str());
-		else
-			warn("cannot open the clipboard folder %s: %s", path.c_str(), strerror(error));
-		return unique_fd();
-	}
-	struct stat st;
-	if (fstat(folder.get(), &st) != 0) {
-		warn("cannot open the clipboard folder %s: %s", path.c_str(), strerror(errno));
-		return unique_fd();
-	}
-	if (st.st_uid != geteuid()) {
-		warn("refusing the clipboard folder %s: it belongs to another user", path.c_str());
-		return unique_fd();
-	}
-	if ((st.st_mode & 077) != 0) {
-		char mode[8];
-		snprintf(mode, sizeof(mode), "%04o", unsigned(st.st_mode & 07777));
-		warn("refusing the clipboard folder %s: others may use it (mode %s); it must be 0700",
-			path.c_str(), mode);
-		return unique_fd();
-	}
-	return folder;
 }
 
 bool wait_for_lock(int fd, long timeout_ms, const std::string& lock_path)
@@ -257,13 +85,13 @@ bool wait_for_lock(int fd, long timeout_ms, const std::string& lock_path)
 		if (errno == EINTR)
 			continue;
 		if (errno != EWOULDBLOCK) {
-			warn("cannot lock %s: %s", lock_path.c_str(), strerror(errno));
+			clipboard_warning("cannot lock %s: %s", lock_path.c_str(), strerror(errno));
 			return false;
 		}
 		auto now = std::chrono::steady_clock::now();
 		if (now >= deadline) {
-			warn("%s is held by another program; gave up after %ld ms", lock_path.c_str(),
-				timeout_ms);
+			clipboard_warning("%s is held by another program; gave up after %ld ms",
+				lock_path.c_str(), timeout_ms);
 			return false;
 		}
 		std::this_thread::sleep_for(
@@ -364,6 +192,62 @@ struct BClipboard::store
 	std::string path_of(const std::string& file) const { return folder_path + "/" + file; }
 };
 
+namespace {
+
+// What the clipboard named name stores in the folder: the message, an empty one when there is
+// none, or NULL when the store cannot be read. A damaged store is kept aside, and the
+// clipboard starts empty.
+std::unique_ptr<BMessage> load_store(
+	int folder, const std::string& folder_path, const std::string& name)
+{
+	std::string store_name = name + ".clip";
+	std::string store_path = folder_path + "/" + store_name;
+	unique_fd stored(
+		openat(folder, store_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+	if (!stored.valid()) {
+		if (errno == ENOENT)
+			return std::make_unique<BMessage>();
+		clipboard_warning("cannot read %s: %s", store_path.c_str(), strerror(errno));
+		return NULL;
+	}
+	struct stat st;
+	if (fstat(stored.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+		clipboard_warning("cannot read %s: it is not a plain file", store_path.c_str());
+		return NULL;
+	}
+	store_bytes bytes;
+	store_read read = read_whole_store(stored.get(), uint64(st.st_size), &bytes);
+	if (read == store_read::failed) {
+		clipboard_warning("cannot read %s: %s", store_path.c_str(), strerror(errno));
+		return NULL;
+	}
+	auto message = std::make_unique<BMessage>();
+	status_t parsed = read == store_read::done
+		? host_message_io::unflatten(*message, bytes.data.get(), bytes.size)
+		: B_BAD_DATA;
+	if (parsed == B_OK)
+		return message;
+	// Out of memory the store is left as it is and gives no data, as an unreadable one.
+	if (parsed == B_NO_MEMORY) {
+		clipboard_warning("cannot read %s: not enough memory", store_path.c_str());
+		return NULL;
+	}
+	const char* damage = read == store_read::too_large
+		? "is larger than the 256 MiB a clipboard holds"
+		: "is damaged";
+	std::string kept_name;
+	if (!keep_aside(folder, store_name, &kept_name)) {
+		clipboard_warning("%s %s and could not be kept aside (%s); leaving it as it is",
+			store_path.c_str(), damage, strerror(errno));
+		return NULL;
+	}
+	clipboard_warning("%s %s; kept it as %s and the clipboard starts empty", store_path.c_str(),
+		damage, kept_name.c_str());
+	return std::make_unique<BMessage>();
+}
+
+} // namespace
+
 BClipboard::BClipboard(const char* name, bool /*transient*/)
 	: name_(name != NULL ? name : ""), lock_count_(0)
 {
@@ -392,7 +276,7 @@ bool BClipboard::Lock()
 		return false;
 #endif
 	if (!valid_clipboard_name(name_)) {
-		warn("no clipboard can be named \"%s\"", name_.c_str());
+		clipboard_warning("no clipboard can be named \"%s\"", name_.c_str());
 		return false;
 	}
 
@@ -406,55 +290,14 @@ bool BClipboard::Lock()
 	opened->lock.reset(openat(
 		opened->folder.get(), lock_name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
 	if (!opened->lock.valid()) {
-		warn("cannot open %s: %s", opened->path_of(lock_name).c_str(), strerror(errno));
+		clipboard_warning(
+			"cannot open %s: %s", opened->path_of(lock_name).c_str(), strerror(errno));
 		return false;
 	}
 	if (!wait_for_lock(opened->lock.get(), lock_timeout_ms(), opened->path_of(lock_name)))
 		return false;
 
-	std::string store_name = name_ + ".clip";
-	std::string store_path = opened->path_of(store_name);
-	unique_fd stored(openat(
-		opened->folder.get(), store_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-	store_bytes bytes;
-	struct stat st;
-	store_read read = store_read::failed;
-	if (!stored.valid()) {
-		if (errno == ENOENT)
-			opened->data = std::make_unique<BMessage>();
-		else
-			warn("cannot read %s: %s", store_path.c_str(), strerror(errno));
-	} else if (fstat(stored.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-		warn("cannot read %s: it is not a plain file", store_path.c_str());
-	} else if ((read = read_whole_store(stored.get(), uint64(st.st_size), &bytes)) ==
-		store_read::failed) {
-		warn("cannot read %s: %s", store_path.c_str(), strerror(errno));
-	} else {
-		auto message = std::make_unique<BMessage>();
-		// Out of memory the store is left as it is and gives no data, as an unreadable one.
-		status_t parsed = read == store_read::done
-			? host_message_io::unflatten(*message, bytes.data.get(), bytes.size)
-			: B_BAD_DATA;
-		if (parsed == B_NO_MEMORY) {
-			warn("cannot read %s: not enough memory", store_path.c_str());
-		} else if (parsed == B_OK) {
-			opened->data = std::move(message);
-		} else {
-			const char* damage = read == store_read::too_large
-				? "is larger than the 256 MiB a clipboard holds"
-				: "is damaged";
-			std::string kept_name;
-			if (keep_aside(opened->folder.get(), store_name, &kept_name)) {
-				warn("%s %s; kept it as %s and the clipboard starts empty", store_path.c_str(),
-					damage, kept_name.c_str());
-				opened->data = std::make_unique<BMessage>();
-			} else {
-				warn("%s %s and could not be kept aside (%s); leaving it as it is",
-					store_path.c_str(), damage, strerror(errno));
-			}
-		}
-	}
-
+	opened->data = load_store(opened->folder.get(), opened->folder_path, name_);
 	store_ = std::move(opened);
 	lock_count_ = 1;
 	return true;
