@@ -793,7 +793,7 @@ TEST_F(EndToEndTest, AddattrParsesNumbersAsItsHelpSaysAndRefusesWhatItCannotWrit
 // short ones combine, and a refused one is named as it was written.
 // A usage error is one line that names the problem, then the pointer to --help; nothing is
 // done and nothing goes to standard output.
-TEST_F(EndToEndTest, TheToolsParseOptionsTheUsualWay)
+TEST_F(EndToEndTest, TheToolsRefuseWhatTheyDoNotTakeWithAUsageError)
 {
 	std::string folder = scratch.make_folder("options");
 	const std::pair<std::vector<std::string>, std::string> refused[] = {
@@ -838,12 +838,21 @@ TEST_F(EndToEndTest, TheToolsParseOptionsTheUsualWay)
 	}
 	EXPECT_TRUE(raw_xattr_names(folder).empty());
 	EXPECT_EQ(clipboard_text(), "<none>");
-	// An empty text leaves the text there as it was.
+}
+
+// An empty text is refused and leaves the text there as it was.
+TEST_F(EndToEndTest, AnEmptyTextLeavesTheClipboardsTextAsItWas)
+{
 	ASSERT_EQ(run({"be-clipboard", "set-text", "kept"}).status, 0);
 	EXPECT_EQ(run({"be-clipboard", "set-text", ""}).status, 2);
 	EXPECT_EQ(clipboard_text(), "kept");
-	ASSERT_EQ(run({"be-clipboard", "clear"}).status, 0);
+}
 
+// Long options with their values, combined short options and "--" are taken as getopt takes
+// them, and options end at the first operand, so that "-n" or "-x" can be a text or an entry.
+TEST_F(EndToEndTest, TheToolsTakeLongAndCombinedOptionsAndEndOptionsAtTheFirstOperand)
+{
+	std::string folder = scratch.make_folder("options");
 	ASSERT_EQ(run({"addattr", "--type=int32", "n", "0x10", folder}).status, 0);
 	EXPECT_EQ(get_raw_attribute(folder, "n").bytes, int32_bytes(16));
 	ASSERT_EQ(run({"addattr", "-tint32", "--", "-dash", "-3", folder}).status, 0);
@@ -871,9 +880,13 @@ TEST_F(EndToEndTest, TheToolsParseOptionsTheUsualWay)
 	program_result dashes = run_in(scratch.path(), {"listres", "--", "--"});
 	EXPECT_EQ(dashes.status, 0) << dashes.err;
 	EXPECT_EQ(dashes.out.rfind("--: 7 resources\n", 0), 0u) << dashes.out;
+}
 
+TEST_F(EndToEndTest, EveryToolPrintsItsUsageWithHelp)
+{
 	for (const char* tool : {"tracker-host", "be-clipboard", "listattr", "addattr", "rmattr",
 			 "catattr", "listres", "host-rc"}) {
+		SCOPED_TRACE(tool);
 		program_result help = run({tool, "--help"});
 		EXPECT_EQ(help.status, 0) << tool;
 		EXPECT_TRUE(help.err.empty()) << tool;

@@ -198,11 +198,32 @@ TEST_F(ClipboardTest, AWaitThatIsNoNumberIsSaidOnceAndTheDefaultTaken)
 		"");
 }
 
-TEST_F(ClipboardTest, ADamagedStoreIsKeptAsideAndTheClipboardReadsAsEmpty)
+// A store that is damaged, or larger than a clipboard holds, is kept aside under a name of its
+// own, with one warning, and the clipboard starts empty and takes new data. A store that large
+// is never read: sparse, it costs no disk, and reading it whole would take all memory.
+TEST_F(ClipboardTest, AStoreThatIsDamagedOrTooLargeIsKeptAsideAndTheClipboardStartsEmpty)
 {
+	const off_t too_large = off_t(200) * 1024 * 1024 * 1024;
+	const struct
+	{
+		const char* what;
+		std::string bytes;
+		off_t size;
+		const char* said;
+	} cases[] = {
+		{"no message", "not a message", 0, "is damaged"},
+		{"a message cut short", "HMSG\1", 0, "is damaged"},
+		{"a sparse store of 200 GB", "HMSG", too_large, "is larger than the 256 MiB"},
+	};
 	std::vector<std::string> kept;
-	for (const std::string& damage : {std::string("not a message"), std::string("HMSG\1")}) {
-		std::ofstream(clipboard.store_path(), std::ios::binary) << damage;
+	for (const auto& item : cases) {
+		SCOPED_TRACE(item.what);
+		{
+			std::ofstream(clipboard.store_path(), std::ios::binary) << item.bytes;
+		}
+		if (item.size > 0) {
+			ASSERT_EQ(truncate(clipboard.store_path().c_str(), item.size), 0);
+		}
 		BMessage* data = NULL;
 		std::string warning = capture_stderr([&] {
 			ASSERT_TRUE(be_clipboard->Lock());
@@ -212,43 +233,29 @@ TEST_F(ClipboardTest, ADamagedStoreIsKeptAsideAndTheClipboardReadsAsEmpty)
 		EXPECT_TRUE(data->IsEmpty());
 		be_clipboard->Unlock();
 		EXPECT_EQ(count_lines(warning), 1);
-		EXPECT_NE(warning.find("damaged"), std::string::npos) << warning;
+		EXPECT_NE(warning.find(item.said), std::string::npos) << warning;
 
+		std::string this_one;
 		for (const std::string& name : folder_names(clipboard.path())) {
 			if (name.rfind("system.clip.damaged-", 0) == 0 &&
-				std::find(kept.begin(), kept.end(), name) == kept.end()) {
-				kept.push_back(name);
-				EXPECT_EQ(file_contents(clipboard.path() + "/" + name), damage);
-			}
+				std::find(kept.begin(), kept.end(), name) == kept.end())
+				this_one = name;
 		}
-		EXPECT_NE(warning.find(kept.back()), std::string::npos) << warning;
+		ASSERT_FALSE(this_one.empty()) << "nothing kept aside";
+		kept.push_back(this_one);
+		EXPECT_NE(warning.find(this_one), std::string::npos) << warning;
+		struct stat st;
+		ASSERT_EQ(stat((clipboard.path() + "/" + this_one).c_str(), &st), 0);
+		if (item.size > 0) {
+			EXPECT_EQ(st.st_size, item.size);
+		} else {
+			EXPECT_EQ(file_contents(clipboard.path() + "/" + this_one), item.bytes);
+		}
+		put_on_clipboard([](BMessage& data) { data.AddInt32("fresh", 1); });
+		EXPECT_EQ(clipboard_snapshot().GetInfo("fresh", NULL), B_OK);
+		unlink(clipboard.store_path().c_str());
 	}
-	EXPECT_EQ(kept.size(), 2u);
-	put_on_clipboard([](BMessage& data) { data.AddInt32("fresh", 1); });
-	EXPECT_EQ(clipboard_snapshot().GetInfo("fresh", NULL), B_OK);
-}
-
-// A store larger than a clipboard holds is never read: sparse, it costs no disk, and reading
-// it whole would take all memory.
-TEST_F(ClipboardTest, AStoreLargerThanTheLimitIsKeptAsideUnreadAndTheClipboardStartsEmpty)
-{
-	{
-		std::ofstream(clipboard.store_path(), std::ios::binary) << "HMSG";
-	}
-	ASSERT_EQ(truncate(clipboard.store_path().c_str(), off_t(200) * 1024 * 1024 * 1024), 0);
-	BMessage* data = NULL;
-	std::string warning = capture_stderr([&] {
-		ASSERT_TRUE(be_clipboard->Lock());
-		data = be_clipboard->Data();
-	});
-	ASSERT_NE(data, nullptr);
-	EXPECT_TRUE(data->IsEmpty());
-	be_clipboard->Unlock();
-	EXPECT_EQ(count_lines(warning), 1);
-	EXPECT_NE(warning.find("larger than the 256 MiB"), std::string::npos) << warning;
-	EXPECT_NE(warning.find("system.clip.damaged-"), std::string::npos) << warning;
-	put_on_clipboard([](BMessage& data) { data.AddInt32("fresh", 1); });
-	EXPECT_EQ(clipboard_snapshot().GetInfo("fresh", NULL), B_OK);
+	EXPECT_EQ(kept.size(), 3u);
 }
 
 TEST_F(ClipboardTest, AStoreThatCannotBeReadGivesNoDataAndIsLeftAlone)
