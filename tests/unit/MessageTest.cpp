@@ -332,8 +332,9 @@ TEST(Message, FieldsKeepTheirOrderAndCopiesAreIndependent)
 	copy.RemoveName("frame");
 	const char* names[] = {"frame", "count", "raw", "empty", "text", "refs", "nested"};
 	for (int32 i = 0; i < 7; i++) {
+		SCOPED_TRACE(names[i]);
 		char* name = NULL;
-		ASSERT_EQ(message.GetInfo(B_ANY_TYPE, i, &name, NULL), B_OK);
+		EXPECT_EQ(message.GetInfo(B_ANY_TYPE, i, &name, NULL), B_OK);
 		EXPECT_STREQ(name, names[i]);
 	}
 	EXPECT_EQ(message.CountNames(B_ANY_TYPE), 7);
