@@ -109,10 +109,7 @@ captured_rows capture_view_attributes(BNode& folder_node, BMessage& attr_msg)
 
 bool attribute_still_holds(BNode& node, const view_attribute& attribute, const std::string& bytes)
 {
-	attr_info info;
-	if (node.GetAttrInfo(attribute.attribute_name, &info) != B_OK ||
-		info.size != off_t(bytes.size()))
-		return false;
+	// A read with room for one byte more tells a value of another size by its count alone.
 	std::unique_ptr<char[]> buffer(new (std::nothrow) char[bytes.size() + 1]);
 	if (!buffer)
 		return false;

@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,7 +27,6 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
-#include <vector>
 
 // The store of a clipboard lies in a folder of the user's own: "<name>.clip" holds the
 // flattened data message, "<name>.lock" is the lock that every process takes with flock(),
