@@ -8,6 +8,8 @@
 
 #include <Message.h>
 
+struct message_storage;
+
 // What the host's own programs need of a message beyond the platform's calls: reading a
 // flattened message from bytes that may be damaged or cut short, and writing the flattened
 // form straight to a file.
@@ -19,6 +21,8 @@ public:
 	static status_t unflatten(BMessage& message, const char* data, size_t size);
 	// The status of the first write that failed.
 	static status_t write_flattened(const BMessage& message, int fd);
+	// The storage behind a message, for the layer's own code, which knows it.
+	static message_storage& storage_of(BMessage& message);
 };
 
 #endif

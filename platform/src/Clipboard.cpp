@@ -11,6 +11,7 @@
 #include "HostClipboard.h"
 #include "HostMessage.h"
 #include "HostStatus.h"
+#include "MessageStorage.h"
 #include "UniqueFd.h"
 
 #include <algorithm>
@@ -100,18 +101,11 @@ bool wait_for_lock(int fd, long timeout_ms, const std::string& lock_path)
 
 enum class store_read { done, too_large, failed };
 
-// The bytes of a store, in a buffer that is not cleared first: every byte of it is read.
-struct store_bytes
-{
-	std::unique_ptr<char[]> data;
-	size_t size = 0;
-};
+store_read read_store_bytes(int fd, uint64 size, message_storage::byte_buffer* bytes);
 
-store_read read_store_bytes(int fd, uint64 size, store_bytes* bytes);
-
-// Reads the whole store, never more than max_store_size bytes of it; out of memory it fails
-// with ENOMEM.
-store_read read_whole_store(int fd, uint64 size, store_bytes* bytes)
+// Reads the whole store, never more than max_store_size bytes of it, into a buffer that the
+// message read from it keeps; out of memory it fails with ENOMEM.
+store_read read_whole_store(int fd, uint64 size, message_storage::byte_buffer* bytes)
 {
 	try {
 		return read_store_bytes(fd, size, bytes);
@@ -121,32 +115,31 @@ store_read read_whole_store(int fd, uint64 size, store_bytes* bytes)
 	}
 }
 
-store_read read_store_bytes(int fd, uint64 size, store_bytes* bytes)
+store_read read_store_bytes(int fd, uint64 size, message_storage::byte_buffer* bytes)
 {
 	if (size > max_store_size)
 		return store_read::too_large;
-	// Read straight into the buffer; one byte more than expected shows whether it grew.
-	size_t capacity = size_t(size) + 1;
-	bytes->data.reset(new char[capacity]);
+	// Read straight into the buffer, which is not cleared first; one byte more than expected
+	// shows whether the store grew. The room past it is for what a program adds before it
+	// commits, and costs nothing until it is used.
+	const size_t room_to_add = 65536;
+	bytes->reserve(size_t(size) + 1 + room_to_add);
+	bytes->resize(size_t(size) + 1);
 	size_t done = 0;
 	for (;;) {
-		if (done == capacity) {
-			if (capacity > max_store_size)
+		if (done == bytes->size()) {
+			if (done > max_store_size)
 				return store_read::too_large;
-			size_t larger = std::min(capacity * 2, size_t(max_store_size) + 1);
-			std::unique_ptr<char[]> grown(new char[larger]);
-			memcpy(grown.get(), bytes->data.get(), done);
-			bytes->data = std::move(grown);
-			capacity = larger;
+			bytes->resize(std::min(done * 2, size_t(max_store_size) + 1));
 		}
-		ssize_t got = read_retrying(fd, bytes->data.get() + done, capacity - done);
+		ssize_t got = read_retrying(fd, bytes->data() + done, bytes->size() - done);
 		if (got == 0)
 			break;
 		if (got < 0)
 			return store_read::failed;
 		done += size_t(got);
 	}
-	bytes->size = done;
+	bytes->resize(done);
 	return store_read::done;
 }
 
@@ -213,7 +206,7 @@ std::unique_ptr<BMessage> load_store(
 		clipboard_warning("cannot read %s: it is not a plain file", store_path.c_str());
 		return NULL;
 	}
-	store_bytes bytes;
+	message_storage::byte_buffer bytes;
 	store_read read = read_whole_store(stored.get(), uint64(st.st_size), &bytes);
 	if (read == store_read::failed) {
 		clipboard_warning("cannot read %s: %s", store_path.c_str(), strerror(errno));
@@ -221,7 +214,7 @@ std::unique_ptr<BMessage> load_store(
 	}
 	auto message = std::make_unique<BMessage>();
 	status_t parsed = read == store_read::done
-		? host_message_io::unflatten(*message, bytes.data.get(), bytes.size)
+		? host_message_io::storage_of(*message).unflatten_taking(bytes, &message->what)
 		: B_BAD_DATA;
 	if (parsed == B_OK)
 		return message;

@@ -70,14 +70,15 @@ void print_fields(const message_storage& storage, uint32 what, int depth)
 	for (const message_storage::field_header& f : storage.fields_) {
 		print_indent(depth + 1);
 		printf("%s (",
-			printable_name(std::string(storage.names_.data() + f.name_offset, f.name_length))
-				.c_str());
-		print_type_code(f.type);
-		printf(", %" PRIu32 " item%s):", f.item_count, f.item_count == 1 ? "" : "s");
-		bool one_line = f.item_count == 1;
+			printable_name(std::string(storage.name_of(f), storage.name_length(f))).c_str());
+		type_code type = storage.type_of(f);
+		uint32 count = storage.item_count(f);
+		print_type_code(type);
+		printf(", %" PRIu32 " item%s):", count, count == 1 ? "" : "s");
+		bool one_line = count == 1;
 		if (!one_line)
 			putchar('\n');
-		for (uint32 index = 0; index < f.item_count; index++) {
+		for (uint32 index = 0; index < count; index++) {
 			message_storage::item_span span = storage.item(f, index);
 			if (one_line) {
 				putchar(' ');
@@ -85,25 +86,24 @@ void print_fields(const message_storage& storage, uint32 what, int depth)
 				print_indent(depth + 2);
 				printf("[%" PRIu32 "] ", index);
 			}
-			if (f.type == B_RECT_TYPE && span.size == sizeof(BRect)) {
+			if (type == B_RECT_TYPE && span.size == sizeof(BRect)) {
 				BRect rect;
 				memcpy(&rect, span.data, sizeof(rect));
 				printf("%s", rect_text(rect).c_str());
-			} else if (f.type == B_INT32_TYPE && span.size == sizeof(int32)) {
+			} else if (type == B_INT32_TYPE && span.size == sizeof(int32)) {
 				int32 value;
 				memcpy(&value, span.data, sizeof(value));
 				printf("%" B_PRId32 " (0x%08" PRIx32 ")", value, uint32(value));
-			} else if (f.type == B_STRING_TYPE || f.type == B_MIME_TYPE ||
-				f.type == B_MIME_STRING_TYPE) {
+			} else if (type == B_STRING_TYPE || type == B_MIME_TYPE || type == B_MIME_STRING_TYPE) {
 				size_t length = span.size;
 				if (length > 0 && span.data[length - 1] == '\0')
 					length--;
 				print_text(span.data, length);
-			} else if (f.type == B_REF_TYPE) {
+			} else if (type == B_REF_TYPE) {
 				printf("entry_ref(");
 				print_text(span.data, span.size);
 				printf(")");
-			} else if (f.type == B_MESSAGE_TYPE && depth + 1 < max_print_depth) {
+			} else if (type == B_MESSAGE_TYPE && depth + 1 < max_print_depth) {
 				message_storage nested;
 				uint32 nested_what = 0;
 				if (nested.unflatten_from(span.data, span.size, true, &nested_what) == B_OK) {

@@ -8,9 +8,11 @@
 #include <Rect.h>
 #include <TypeConstants.h>
 
+#include "ByteIo.h"
 #include "FaultSeam.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -145,32 +147,89 @@ uint32 message_name_hash(const char* name, size_t length)
 void message_storage::take(message_storage& other)
 {
 	fields_.swap(other.fields_);
-	names_.swap(other.names_);
-	item_offsets_.swap(other.item_offsets_);
+	item_marks_.swap(other.item_marks_);
 	data_.swap(other.data_);
 	index_.swap(other.index_);
-	std::swap(dead_names_, other.dead_names_);
-	std::swap(dead_items_, other.dead_items_);
 	std::swap(dead_data_, other.dead_data_);
+	std::swap(dead_marks_, other.dead_marks_);
+	lent_.copies.swap(other.lent_.copies);
+}
+
+// A field's form: type, flags, name length, name, item count, then its items.
+type_code message_storage::type_of(const field_header& field) const
+{
+	return decode_u32(data_.data() + field.form);
+}
+
+bool message_storage::is_fixed_size(const field_header& field) const
+{
+	return (decode_u32(data_.data() + field.form + 4) & flat_flag_fixed_size) != 0;
+}
+
+uint32 message_storage::name_length(const field_header& field) const
+{
+	return decode_u32(data_.data() + field.form + 8);
+}
+
+const char* message_storage::name_of(const field_header& field) const
+{
+	return data_.data() + field.form + 12;
+}
+
+uint32 message_storage::stored_count(const field_header& field) const
+{
+	return decode_u32(name_of(field) + name_length(field));
+}
+
+uint32 message_storage::item_count(const field_header& field) const
+{
+	return stored_count(field) - field.taken;
+}
+
+uint32 message_storage::item_place(const field_header& field, uint32 stored) const
+{
+	uint32 mark = stored / mark_stride;
+	uint32 place = mark == 0 ? field.form + head_size + name_length(field)
+							 : item_marks_[field.first_mark + mark - 1];
+	for (uint32 step = mark * mark_stride; step < stored; step++)
+		place += 4 + decode_u32(data_.data() + place);
+	return place;
+}
+
+uint32 message_storage::field_end(const field_header& field) const
+{
+	uint32 stored = stored_count(field);
+	if (stored == 0)
+		return field.form + head_size + name_length(field);
+	uint32 last = item_place(field, stored - 1);
+	return last + 4 + decode_u32(data_.data() + last);
 }
 
 message_storage::item_span message_storage::item(const field_header& field, uint32 index) const
 {
-	uint32 begin = item_offsets_[field.first_item + index];
-	uint32 end =
-		index + 1 < field.item_count ? item_offsets_[field.first_item + index + 1] : field.data_end;
-	return item_span{data_.data() + field.data_origin + begin, size_t(end - begin)};
+	uint32 place = item_place(field, field.taken + index);
+	return item_span{data_.data() + place + 4, decode_u32(data_.data() + place)};
 }
 
-size_t message_storage::field_data_size(const field_header& field) const
+size_t message_storage::form_size(const field_header& field) const
 {
-	return field.item_count == 0 ? 0 : size_t(field.data_end - item_offsets_[field.first_item]);
+	return head_size + name_length(field) + field_end(field) - item_place(field, field.taken);
 }
+
+namespace {
+
+// The marks a field of stored items keeps: one for each of items 16, 32, ...
+inline size_t marks_of(uint32 stored)
+{
+	return stored == 0 ? 0 : (stored - 1) / message_storage::mark_stride;
+}
+
+} // namespace
 
 bool message_storage::field_is_last(const field_header& field) const
 {
-	return field.first_item + field.item_count == item_offsets_.size() &&
-		size_t(field.data_origin) + field.data_end == data_.size();
+	return field.first_mark + marks_of(stored_count(field)) == item_marks_.size() &&
+		field_end(field) == data_.size();
 }
 
 // The index is a table of field numbers + 1 (0 for a free slot), a power of two long and at
@@ -178,15 +237,13 @@ bool message_storage::field_is_last(const field_header& field) const
 size_t message_storage::home_of(uint32 field) const
 {
 	const field_header& header = fields_[field];
-	return home_slot(
-		message_name_hash(names_.data() + header.name_offset, header.name_length), index_.size());
+	return home_slot(message_name_hash(name_of(header), name_length(header)), index_.size());
 }
 
 bool message_storage::same_name(uint32 field, const char* name, size_t length) const
 {
 	const field_header& header = fields_[field];
-	return header.name_length == length &&
-		memcmp(names_.data() + header.name_offset, name, length) == 0;
+	return name_length(header) == length && memcmp(name_of(header), name, length) == 0;
 }
 
 int32 message_storage::find_field(const char* name, size_t length) const
@@ -225,11 +282,12 @@ bool message_storage::index_field(int32 index)
 	if (2 * fields_.size() > index_.size())
 		rebuild_index(std::max<size_t>(16, index_.size() * 2));
 	const field_header& field = fields_[size_t(index)];
-	const char* name = names_.data() + field.name_offset;
+	const char* name = name_of(field);
+	uint32 length = name_length(field);
 	size_t mask = index_.size() - 1;
-	size_t slot = home_slot(message_name_hash(name, field.name_length), index_.size());
+	size_t slot = home_slot(message_name_hash(name, length), index_.size());
 	for (; index_[slot] != 0; slot = (slot + 1) & mask) {
-		if (same_name(index_[slot] - 1, name, field.name_length))
+		if (same_name(index_[slot] - 1, name, length))
 			return false;
 	}
 	index_[slot] = uint32(index) + 1;
@@ -294,7 +352,7 @@ bool message_storage::build_index(std::vector<uint64>& pairs)
 		uint32 hash = uint32(sorted[i] >> 32);
 		for (size_t j = i; j-- > 0 && uint32(sorted[j] >> 32) == hash;) {
 			const field_header& field = fields_[uint32(sorted[i])];
-			if (same_name(uint32(sorted[j]), names_.data() + field.name_offset, field.name_length))
+			if (same_name(uint32(sorted[j]), name_of(field), name_length(field)))
 				return false;
 		}
 	}
@@ -338,66 +396,115 @@ void message_storage::unindex_field(int32 index)
 	}
 }
 
-// The field's items, less the one at skipped_item (none for -1), are copied after all the
-// others, so that items can be added to it where the buffers end.
+message_storage::field_header message_storage::append_form(
+	type_code type, bool fixed_size, const char* name, uint32 length)
+{
+	field_header field = {uint32(data_.size()), uint32(item_marks_.size()), 0};
+	data_.resize(data_.size() + head_size + length);
+	char* form = data_.data() + field.form;
+	encode_u32(type, form);
+	encode_u32(fixed_size ? flat_flag_fixed_size : 0, form + 4);
+	encode_u32(length, form + 8);
+	if (length > 0)
+		memcpy(form + 12, name, length);
+	encode_u32(0, form + 12 + length);
+	return field;
+}
+
+void message_storage::append_item(field_header& field, const char* data, uint32 size)
+{
+	uint32 stored = stored_count(field);
+	uint32 place = uint32(data_.size());
+	if (stored > 0 && stored % mark_stride == 0) {
+		// A field's first mark goes where the marks end, as its later ones do.
+		if (stored == mark_stride)
+			field.first_mark = uint32(item_marks_.size());
+		item_marks_.push_back(place);
+	}
+	// The room was made first, so that data may lie in data_ itself.
+	data_.resize(size_t(place) + 4 + size);
+	encode_u32(size, data_.data() + place);
+	if (size > 0)
+		memcpy(data_.data() + place + 4, data, size);
+	encode_u32(stored + 1, data_.data() + field.form + 12 + name_length(field));
+}
+
+namespace {
+
+// Adds to to the form of from's field, less its item at skipped_item (none for -1), and gives
+// the field's header there; from and to may be one storage with its room made.
+message_storage::field_header copy_form(const message_storage& from,
+	const message_storage::field_header& field, int32 skipped_item, message_storage& to)
+{
+	uint32 count = from.item_count(field);
+	// Read before the form is added, which may be to from's own buffer.
+	type_code type = from.type_of(field);
+	bool fixed_size = from.is_fixed_size(field);
+	uint32 length = from.name_length(field);
+	uint32 name = uint32(from.name_of(field) - from.data_.data());
+	uint32 place = from.item_place(field, field.taken);
+	message_storage::field_header copy =
+		to.append_form(type, fixed_size, from.data_.data() + name, length);
+	for (uint32 i = 0; i < count; i++) {
+		uint32 size = decode_u32(from.data_.data() + place);
+		if (int32(i) != skipped_item)
+			to.append_item(copy, from.data_.data() + place + 4, size);
+		place += 4 + size;
+	}
+	return copy;
+}
+
+} // namespace
+
 void message_storage::move_field_to_end(field_header& field, int32 skipped_item)
 {
-	uint32 count = field.item_count;
-	size_t old_size = field_data_size(field);
-	// Reserved first, so that copying from the buffers into themselves moves nothing.
-	reserve_more(item_offsets_, count);
-	reserve_more(data_, old_size);
-	uint32 new_first = uint32(item_offsets_.size());
-	uint32 new_origin = uint32(data_.size());
-	uint32 new_end = 0;
-	for (uint32 i = 0; i < count; i++) {
-		if (int32(i) == skipped_item)
-			continue;
-		uint32 begin = item_offsets_[field.first_item + i];
-		uint32 end = i + 1 < count ? item_offsets_[field.first_item + i + 1] : field.data_end;
-		item_offsets_.push_back(new_end);
-		size_t from = size_t(field.data_origin) + begin;
-		// A range insert may not take its bytes from the vector itself; the room is made
-		// first, within what was reserved, and the bytes copied into it.
-		size_t at = data_.size();
-		data_.resize(at + (end - begin));
-		if (end > begin)
-			memcpy(data_.data() + at, data_.data() + from, end - begin);
-		new_end += end - begin;
+	field_header moved = copy_form(*this, field, skipped_item, *this);
+	release_field(field);
+	field = moved;
+}
+
+void message_storage::release_field(const field_header& field)
+{
+	uint32 end = field_end(field);
+	uint32 items_begin = field.form + head_size + name_length(field);
+	uint32 live_begin = item_place(field, field.taken);
+	size_t marks = marks_of(stored_count(field));
+	if (end == data_.size()) {
+		// The last form goes from the buffer, with the items taken from its front that
+		// were counted as left behind.
+		dead_data_ -= live_begin - items_begin;
+		data_.resize(field.form);
+	} else {
+		dead_data_ += head_size + name_length(field) + (end - live_begin);
 	}
-	dead_items_ += count;
-	dead_data_ += old_size;
-	field.first_item = new_first;
-	field.item_count = uint32(item_offsets_.size()) - new_first;
-	field.data_origin = new_origin;
-	field.data_end = new_end;
+	if (marks > 0 && field.first_mark + marks == item_marks_.size())
+		item_marks_.resize(field.first_mark);
+	else
+		dead_marks_ += marks;
 }
 
 void message_storage::remove_field(int32 index)
 {
-	field_header removed = fields_[size_t(index)];
 	if (fields_.size() == 1) {
 		make_empty();
 		return;
 	}
 	unindex_field(index);
-	dead_names_ += removed.name_length + 1;
-	dead_items_ += removed.item_count;
-	dead_data_ += field_data_size(removed);
+	release_field(fields_[size_t(index)]);
 	fields_.erase(fields_.begin() + index);
+	if (size_t(index) < lent_.copies.size())
+		lent_.copies.erase(lent_.copies.begin() + index);
 	compact_if_sparse();
 }
 
-bool message_storage::has_room(size_t data_bytes, size_t items, size_t name_bytes)
+bool message_storage::has_room(size_t data_bytes, size_t marks)
 {
 	const size_t limit = message_offset_limit();
 	auto fits = [&](size_t used, size_t more) { return used <= limit && more <= limit - used; };
-	if (fits(data_.size(), data_bytes) && fits(item_offsets_.size(), items) &&
-		fits(names_.size(), name_bytes))
+	if (fits(data_.size(), data_bytes) && fits(item_marks_.size(), marks))
 		return true;
 	if (!fits(data_.size() - dead_data_, data_bytes) ||
-		!fits(item_offsets_.size() - dead_items_, items) ||
-		!fits(names_.size() - dead_names_, name_bytes))
+		!fits(item_marks_.size() - dead_marks_, marks))
 		return false;
 	compact();
 	return true;
@@ -407,8 +514,7 @@ void message_storage::compact_if_sparse()
 {
 	const size_t small = 4096;
 	if ((dead_data_ > small && dead_data_ * 2 > data_.size()) ||
-		(dead_items_ > small && dead_items_ * 2 > item_offsets_.size()) ||
-		(dead_names_ > small && dead_names_ * 2 > names_.size())) {
+		(dead_marks_ > small && dead_marks_ * 2 > item_marks_.size())) {
 		// A compaction that finds no memory for its new buffers changes nothing and is left
 		// for a later change.
 		try {
@@ -418,35 +524,19 @@ void message_storage::compact_if_sparse()
 	}
 }
 
-// Copies every live name, offset and byte into buffers of their own, in field order.
+// Copies every live form into buffers of their own, in field order.
 void message_storage::compact()
 {
-	std::vector<char> names;
-	byte_buffer data;
-	std::vector<uint32> offsets;
-	names.reserve(names_.size() - dead_names_);
-	offsets.reserve(item_offsets_.size() - dead_items_);
-	data.reserve(data_.size() - dead_data_);
-	for (field_header& field : fields_) {
-		uint32 name_offset = uint32(names.size());
-		names.insert(names.end(), names_.begin() + field.name_offset,
-			names_.begin() + field.name_offset + field.name_length + 1);
-		uint32 first = uint32(offsets.size());
-		uint32 origin = uint32(data.size());
-		uint32 base = field.item_count == 0 ? 0 : item_offsets_[field.first_item];
-		for (uint32 i = 0; i < field.item_count; i++)
-			offsets.push_back(item_offsets_[field.first_item + i] - base);
-		const char* start = data_.data() + field.data_origin + base;
-		data.insert(data.end(), start, start + (field.data_end - base));
-		field.name_offset = name_offset;
-		field.first_item = first;
-		field.data_origin = origin;
-		field.data_end -= base;
-	}
-	names_.swap(names);
-	item_offsets_.swap(offsets);
-	data_.swap(data);
-	dead_names_ = dead_items_ = dead_data_ = 0;
+	message_storage compacted;
+	compacted.data_.reserve(data_.size() - dead_data_);
+	compacted.item_marks_.reserve(item_marks_.size() - dead_marks_);
+	std::vector<field_header> fields = fields_;
+	for (field_header& field : fields)
+		field = copy_form(*this, field, -1, compacted);
+	fields_.swap(fields);
+	data_.swap(compacted.data_);
+	item_marks_.swap(compacted.item_marks_);
+	dead_data_ = dead_marks_ = 0;
 }
 
 status_t message_storage::get_info(const char* name, type_code* typeFound, int32* countFound) const
@@ -460,9 +550,9 @@ status_t message_storage::get_info(const char* name, type_code* typeFound, int32
 		return B_NAME_NOT_FOUND;
 	}
 	if (typeFound != NULL)
-		*typeFound = fields_[size_t(found)].type;
+		*typeFound = type_of(fields_[size_t(found)]);
 	if (countFound != NULL)
-		*countFound = int32(fields_[size_t(found)].item_count);
+		*countFound = int32(item_count(fields_[size_t(found)]));
 	return B_OK;
 }
 
@@ -472,37 +562,82 @@ status_t message_storage::get_info(type_code typeRequested, int32 index, char** 
 	if (index < 0 || size_t(index) >= fields_.size())
 		return B_BAD_INDEX;
 	int32 seen = 0;
-	for (const field_header& candidate : fields_) {
-		if (typeRequested != B_ANY_TYPE && candidate.type != typeRequested)
+	for (size_t number = 0; number < fields_.size(); number++) {
+		const field_header& candidate = fields_[number];
+		type_code type = type_of(candidate);
+		if (typeRequested != B_ANY_TYPE && type != typeRequested)
 			continue;
 		if (seen++ < index)
 			continue;
-		// Each name is kept with a NUL after it.
-		if (nameFound != NULL)
-			*nameFound = const_cast<char*>(names_.data() + candidate.name_offset);
+		if (nameFound != NULL) {
+			// The form holds the name without a NUL; the copy lent out has one, and lasts
+			// until its field goes.
+			try {
+				if (lent_.copies.size() < fields_.size())
+					lent_.copies.resize(fields_.size());
+				std::unique_ptr<char[]>& copy = lent_.copies[number];
+				if (!copy) {
+					uint32 length = name_length(candidate);
+					copy.reset(new char[size_t(length) + 1]);
+					memcpy(copy.get(), name_of(candidate), length);
+					copy[length] = '\0';
+				}
+				*nameFound = copy.get();
+			} catch (const std::bad_alloc&) {
+				return B_NO_MEMORY;
+			}
+		}
 		if (typeFound != NULL)
-			*typeFound = candidate.type;
+			*typeFound = type;
 		if (countFound != NULL)
-			*countFound = int32(candidate.item_count);
+			*countFound = int32(item_count(candidate));
 		return B_OK;
 	}
 	return seen == 0 ? B_BAD_TYPE : B_BAD_INDEX;
 }
+
 int32 message_storage::count_names(type_code type) const
 {
 	return int32(std::count_if(fields_.begin(), fields_.end(),
-		[type](const field_header& f) { return type == B_ANY_TYPE || f.type == type; }));
+		[this, type](const field_header& f) { return type == B_ANY_TYPE || type_of(f) == type; }));
 }
 
 void message_storage::make_empty()
 {
 	fields_.clear();
-	names_.clear();
-	item_offsets_.clear();
-	data_.clear();
+	item_marks_.clear();
+	// The buffer of a large store goes with it.
+	byte_buffer().swap(data_);
 	index_.clear();
-	dead_names_ = dead_items_ = dead_data_ = 0;
+	dead_data_ = dead_marks_ = 0;
+	lent_.copies.clear();
 }
+
+namespace {
+
+// Bytes that a change is given from the buffer it changes, copied out first, since the change
+// may move that buffer.
+class bytes_kept_apart
+{
+public:
+	bytes_kept_apart(const message_storage::byte_buffer& buffer, const char* bytes, size_t size)
+		: bytes_(bytes)
+	{
+		uintptr_t begin = uintptr_t(buffer.data()), at = uintptr_t(bytes);
+		if (bytes != NULL && at >= begin && at < begin + buffer.capacity()) {
+			copy_.reset(new char[size == 0 ? 1 : size]);
+			memcpy(copy_.get(), bytes, size);
+			bytes_ = copy_.get();
+		}
+	}
+	const char* get() const { return bytes_; }
+
+private:
+	std::unique_ptr<char[]> copy_;
+	const char* bytes_;
+};
+
+} // namespace
 
 status_t message_storage::add_data(
 	const char* name, type_code type, const void* data, ssize_t numBytes, bool isFixedSize)
@@ -519,9 +654,9 @@ status_t message_storage::add_data(
 	int32 found = find_field(name);
 	if (found >= 0) {
 		const field_header& existing = fields_[size_t(found)];
-		if (existing.type != type && type != B_ANY_TYPE)
+		if (type_of(existing) != type && type != B_ANY_TYPE)
 			return B_BAD_TYPE;
-		if (existing.fixed_size && item(existing, 0).size != size)
+		if (is_fixed_size(existing) && item(existing, 0).size != size)
 			return B_BAD_VALUE;
 	}
 	// A field that is not last is moved to the end, its items copied there, before the item
@@ -530,48 +665,36 @@ status_t message_storage::add_data(
 	if (length > max_message_name_length)
 		return B_NO_MEMORY;
 	bool moves = found >= 0 && !field_is_last(fields_[size_t(found)]);
-	size_t moved_data = moves ? field_data_size(fields_[size_t(found)]) : 0;
-	size_t moved_items = moves ? fields_[size_t(found)].item_count : 0;
-	if (size > std::numeric_limits<uint32>::max() - moved_data)
+	size_t moved_data = moves ? form_size(fields_[size_t(found)]) : 0;
+	size_t moved_marks = moves ? marks_of(item_count(fields_[size_t(found)])) : 0;
+	size_t new_form = found < 0 ? head_size + length : 0;
+	if (size > std::numeric_limits<uint32>::max() - 4 - moved_data - new_form)
 		return B_NO_MEMORY;
 	// The room is taken before anything changes, so that a message that cannot grow is left
 	// as it was; what follows allocates nothing.
 	try {
-		if (!has_room(moved_data + size, moved_items + 1, found < 0 ? length + 1 : 0))
+		bytes_kept_apart name_bytes(data_, name, length);
+		bytes_kept_apart item_bytes(data_, static_cast<const char*>(data), size);
+		if (!has_room(moved_data + new_form + 4 + size, moved_marks + 1))
 			return B_NO_MEMORY;
 		reserve_more(fields_, 1);
-		reserve_more(names_, found < 0 ? length + 1 : 0);
-		reserve_more(item_offsets_, moved_items + 1);
-		reserve_more(data_, moved_data + size);
+		reserve_more(item_marks_, moved_marks + 1);
+		reserve_more(data_, moved_data + new_form + 4 + size);
 		if (found < 0 && 2 * (fields_.size() + 1) > index_.size())
 			rebuild_index(std::max<size_t>(16, index_.size() * 2));
+
+		if (found < 0) {
+			fields_.push_back(append_form(type, isFixedSize, name_bytes.get(), uint32(length)));
+			found = int32(fields_.size() - 1);
+			index_field(found);
+		}
+		field_header& target = fields_[size_t(found)];
+		if (!field_is_last(target))
+			move_field_to_end(target, -1);
+		append_item(target, item_bytes.get(), uint32(size));
 	} catch (const std::bad_alloc&) {
 		return B_NO_MEMORY;
 	}
-
-	if (found < 0) {
-		field_header added;
-		added.type = type;
-		added.name_length = uint32(length);
-		added.fixed_size = isFixedSize ? 1 : 0;
-		added.name_offset = uint32(names_.size());
-		added.first_item = uint32(item_offsets_.size());
-		added.item_count = 0;
-		added.data_origin = uint32(data_.size());
-		added.data_end = 0;
-		names_.insert(names_.end(), name, name + length + 1);
-		fields_.push_back(added);
-		found = int32(fields_.size() - 1);
-		index_field(found);
-	}
-	field_header& target = fields_[size_t(found)];
-	if (!field_is_last(target))
-		move_field_to_end(target, -1);
-	item_offsets_.push_back(target.data_end);
-	const char* bytes = static_cast<const char*>(data);
-	data_.insert(data_.end(), bytes, bytes + size);
-	target.data_end += uint32(size);
-	target.item_count++;
 	compact_if_sparse();
 	return B_OK;
 }
@@ -586,30 +709,41 @@ status_t message_storage::remove_data(const char* name, int32 index)
 	if (found < 0)
 		return B_NAME_NOT_FOUND;
 	field_header& target = fields_[size_t(found)];
-	if (index < 0 || uint32(index) >= target.item_count)
+	uint32 count = item_count(target);
+	if (uint32(index) >= count)
 		return B_BAD_INDEX;
-	if (target.item_count == 1) {
+	if (count == 1) {
 		remove_field(found);
 		return B_OK;
 	}
 	if (index == 0) {
 		// The front goes without moving anything: a program that takes its refs one by one
 		// from the front pays O(1) for each.
-		dead_data_ += item(target, 0).size;
-		dead_items_++;
-		target.first_item++;
-		target.item_count--;
-	} else if (uint32(index) == target.item_count - 1) {
-		item_span last = item(target, uint32(index));
-		dead_data_ += last.size;
-		dead_items_++;
-		target.data_end -= uint32(last.size);
-		target.item_count--;
+		dead_data_ += 4 + item(target, 0).size;
+		target.taken++;
+	} else if (uint32(index) == count - 1) {
+		uint32 stored = stored_count(target);
+		uint32 place = item_place(target, stored - 1);
+		uint32 size = decode_u32(data_.data() + place);
+		size_t marks = marks_of(stored);
+		encode_u32(stored - 1, data_.data() + target.form + 12 + name_length(target));
+		if (size_t(place) + 4 + size == data_.size())
+			data_.resize(place);
+		else
+			dead_data_ += 4 + size;
+		if (marks_of(stored - 1) < marks) {
+			if (target.first_mark + marks == item_marks_.size())
+				item_marks_.pop_back();
+			else
+				dead_marks_++;
+		}
 	} else {
 		// The move takes its room first; when it cannot, nothing has changed.
 		try {
-			if (!has_room(field_data_size(target), target.item_count, 0))
+			if (!has_room(form_size(target), marks_of(count - 1)))
 				return B_NO_MEMORY;
+			reserve_more(item_marks_, marks_of(count - 1));
+			reserve_more(data_, form_size(target));
 			move_field_to_end(target, index);
 		} catch (const std::bad_alloc&) {
 			return B_NO_MEMORY;
@@ -637,9 +771,9 @@ status_t message_storage::find_item(
 	if (found < 0)
 		return B_NAME_NOT_FOUND;
 	const field_header& field = fields_[size_t(found)];
-	if (type != B_ANY_TYPE && field.type != type)
+	if (type != B_ANY_TYPE && type_of(field) != type)
 		return B_BAD_TYPE;
-	if (index < 0 || uint32(index) >= field.item_count)
+	if (index < 0 || uint32(index) >= item_count(field))
 		return B_BAD_INDEX;
 	item_span span = item(field, uint32(index));
 	*data = span.size == 0 ? &empty_item : span.data;

@@ -13,11 +13,14 @@
 #include <utility>
 #include <vector>
 
-// How a BMessage holds its fields, as the platform's does: the fields' headers in one array,
-// in the order they were added, and the bytes of all items in one buffer. The items of a
-// field lie one after another, each found by its offset from the field's origin; one ends
-// where the next begins. Names lie in a buffer of their own, and an index of field numbers,
-// hashed with a key of the process's own, finds a field by its name. Every offset is 32 bits.
+// How a BMessage holds its fields: each field lies in one buffer in the very form that the
+// flattened message gives it (type, flags, name length, name, item count, then each item's
+// byte count and bytes), the fields in the order they were added. A message read from a
+// store keeps the bytes it read as that buffer, and a field that no change has touched is
+// written back as the bytes it was read as. Every 16th item's place is marked, so that an
+// item is found in at most 15 steps from a mark, whatever the field holds. An index of field
+// numbers, hashed with a key of the process's own, finds a field by its name. Every place in
+// the buffer is 32 bits.
 struct message_storage
 {
 	// Gives bytes that are not cleared when a buffer grows, so that a load that fills every
@@ -38,22 +41,32 @@ struct message_storage
 	};
 	typedef std::vector<char, uncleared_allocator<char>> byte_buffer;
 
+	// The type, flags, name length and item count around a field's name.
+	static const uint32 head_size = 16;
+	// One item in this many has its place marked.
+	static const uint32 mark_stride = 16;
+
 	struct field_header
 	{
-		type_code type;
-		uint32 name_length : 31;
-		uint32 fixed_size : 1;
-		uint32 name_offset; // in names_
-		uint32 first_item;  // in item_offsets_
-		uint32 item_count;
-		uint32 data_origin; // in data_
-		uint32 data_end;    // past the last item, from data_origin
+		uint32 form;       // in data_: where the field's flattened form begins
+		uint32 first_mark; // in item_marks_: the place of its item 16, then of 32, ...
+		uint32 taken;      // items taken from its front, still in data_ before the others
 	};
 
 	struct item_span
 	{
 		const char* data;
 		size_t size;
+	};
+
+	// Names that get_info lent out with a NUL after them, by field number; the forms hold
+	// names without one. A copy of a message lends its own.
+	struct lent_names
+	{
+		lent_names() = default;
+		lent_names(const lent_names&) {}
+		lent_names& operator=(const lent_names&) { return *this; }
+		std::vector<std::unique_ptr<char[]>> copies;
 	};
 
 	// The calls of BMessage that work on the fields; the statuses are BMessage's.
@@ -71,24 +84,46 @@ struct message_storage
 
 	// The flattened form (MessageFormat.cpp): its size, the form written into a buffer of
 	// that size or to a file, and a message read from size bytes of data, what included;
-	// with whole, bytes after the message are damage.
+	// with whole, bytes after the message are damage. unflatten_taking reads a message of
+	// all of bytes and takes them as its own buffer instead of copying them.
 	size_t flattened_size() const;
 	void flatten_into(char* buffer, uint32 what) const;
 	bool write_flattened(int fd, uint32 what) const;
 	status_t unflatten_from(const char* data, size_t size, bool whole, uint32* what);
+	status_t unflatten_taking(byte_buffer& bytes, uint32* what);
+
+	// A field's parts, read from its form.
+	type_code type_of(const field_header& field) const;
+	bool is_fixed_size(const field_header& field) const;
+	uint32 name_length(const field_header& field) const;
+	const char* name_of(const field_header& field) const;
+	// Its items in data_, those taken from the front included, and those it still has.
+	uint32 stored_count(const field_header& field) const;
+	uint32 item_count(const field_header& field) const;
+	// Where its stored item number stored begins, and where its items end.
+	uint32 item_place(const field_header& field, uint32 stored) const;
+	uint32 field_end(const field_header& field) const;
+	// The bytes of its item number index, counted from the first it still has.
+	item_span item(const field_header& field, uint32 index) const;
+	// The bytes its flattened form takes: the head, the name and the items it still has.
+	size_t form_size(const field_header& field) const;
 
 	// Storage.
 	// Takes other's fields, leaving it with these.
 	void take(message_storage& other);
-	item_span item(const field_header& field, uint32 index) const;
-	size_t field_data_size(const field_header& field) const;
 	bool field_is_last(const field_header& field) const;
-	// Whether the buffers can take data_bytes, items and name_bytes more with every offset
-	// within 32 bits, compacting them first where that makes the room.
-	bool has_room(size_t data_bytes, size_t items, size_t name_bytes);
-	// Copies the field's items, less the one at skipped_item (none for -1), after all the
+	// Whether the buffers can take data_bytes and marks more with every place within 32 bits,
+	// compacting them first where that makes the room.
+	bool has_room(size_t data_bytes, size_t marks);
+	// Adds a form of no items after all the others.
+	field_header append_form(type_code type, bool fixed_size, const char* name, uint32 length);
+	// Adds an item after the field's others; the field is last, and the room is made.
+	void append_item(field_header& field, const char* data, uint32 size);
+	// Copies the field's form, less the item at skipped_item (none for -1), after all the
 	// others, so that items can be added to it where the buffers end.
 	void move_field_to_end(field_header& field, int32 skipped_item);
+	// Drops what data_ and item_marks_ keep of the field, which is going.
+	void release_field(const field_header& field);
 	void remove_field(int32 index);
 	void compact_if_sparse();
 	void compact();
@@ -108,21 +143,24 @@ struct message_storage
 	void place_in_index(uint32 field, size_t home);
 
 	std::vector<field_header> fields_;
-	std::vector<char> names_;
-	std::vector<uint32> item_offsets_;
+	// The place of every mark_stride-th item of each field, the fields' marks one after
+	// another.
+	std::vector<uint32> item_marks_;
 	byte_buffer data_;
 	// Field numbers + 1 by the hash of their names, 0 for a free slot.
 	std::vector<uint32> index_;
-	// Bytes and items that removals and moves left behind, dropped once they are most.
-	size_t dead_names_ = 0;
-	size_t dead_items_ = 0;
+	// Bytes and marks that removals and moves left behind, dropped once they are most.
 	size_t dead_data_ = 0;
+	size_t dead_marks_ = 0;
+	mutable lent_names lent_;
 };
 
 // What storage and the flattened form share.
-// The most bytes the items of a message hold, and the most items and name bytes.
+// The most bytes a message's buffer holds, and the most marks it keeps.
 size_t message_offset_limit();
-// The longest name a field header holds.
+// The flag of a field whose items are all of one size.
+const uint32 flat_flag_fixed_size = 1;
+// The longest name a field holds.
 const size_t max_message_name_length = (size_t(1) << 31) - 1;
 // The size of an item of a type whose items have one, such as a BRect's.
 bool type_is_fixed_size_of(type_code type, size_t* size);

@@ -468,55 +468,74 @@ TEST_F(ClipboardTest, ACommitOfAStoreLargerThanAReaderTakesIsRefused)
 }
 
 // Running out of memory while reading is no damage: the store is read in a child whose
-// address space is capped just above what reading the store's bytes takes, so that making
-// the message of them fails. It gives no data and says memory ran out, and the store stays
-// where it is, nothing set aside. The sanitizers reserve far more address space than any
-// such cap, so the run is skipped under them.
+// address space is capped, once below what the store's bytes take, and once just above the
+// bytes of a store of many small fields, so that making the message of them fails. Each time
+// it gives no data and says memory ran out, and the store stays where it is, nothing set
+// aside. The sanitizers reserve far more address space than any such cap, so the run is
+// skipped under them.
 TEST_F(ClipboardTest, RunningOutOfMemoryWhileReadingASoundStoreIsNotDamage)
 {
 #if defined(__SANITIZE_ADDRESS__)
 	GTEST_SKIP() << "AddressSanitizer reserves more address space than the cap allows";
 #endif
-	const size_t value_size = 64 << 20;
-	{
-		std::vector<char> value(value_size, 'v');
-		ASSERT_TRUE(be_clipboard->Lock());
-		be_clipboard->Data()->AddData(
-			"other/large", B_RAW_TYPE, value.data(), ssize_t(value.size()));
-		ASSERT_EQ(be_clipboard->Commit(), B_OK);
-		be_clipboard->Unlock();
+	auto u32 = [](uint32 value) { return std::string(reinterpret_cast<char*>(&value), 4); };
+	// One field of 64 MiB, and 1,500,000 fields of an int32 each (48 MB).
+	std::string large = "HMSG" + u32(1) + u32(0) + u32(1) + u32(B_RAW_TYPE) + u32(0) + u32(11) +
+		"other/large" + u32(1) + u32(64 << 20) + std::string(64 << 20, 'v');
+	const uint32 many_fields = 1500000;
+	std::string many = "HMSG" + u32(1) + u32(0) + u32(many_fields);
+	many.reserve(many.size() + size_t(many_fields) * 32);
+	for (uint32 i = 0; i < many_fields; i++) {
+		char name[9];
+		snprintf(name, sizeof(name), "f%07u", unsigned(i));
+		many += u32(B_INT32_TYPE) + u32(0) + u32(8) + name + u32(1) + u32(4) + u32(i);
 	}
-	struct stat before;
-	ASSERT_EQ(stat(clipboard.store_path().c_str(), &before), 0);
-	int result = run_in_child([&] {
-		std::ifstream statm("/proc/self/statm");
-		size_t pages = 0;
-		statm >> pages;
-		rlim_t cap = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + value_size + (16 << 20);
-		struct rlimit limit = {cap, cap};
-		if (setrlimit(RLIMIT_AS, &limit) != 0)
-			return 3;
-		bool no_data = false;
-		std::string warning = capture_stderr([&] {
-			if (be_clipboard->Lock()) {
-				no_data = be_clipboard->Data() == NULL;
-				be_clipboard->Unlock();
-			}
+	const struct
+	{
+		const char* what;
+		const std::string& store;
+		// The room left past what the child has, as a share of the store's size.
+		double room;
+	} cases[] = {
+		{"the store's bytes", large, 0.5},
+		{"the message made of a store of many fields", many, 1.25},
+	};
+	for (const auto& store_case : cases) {
+		SCOPED_TRACE(store_case.what);
+		std::ofstream(clipboard.store_path(), std::ios::binary) << store_case.store;
+		struct stat before;
+		ASSERT_EQ(stat(clipboard.store_path().c_str(), &before), 0);
+		int result = run_in_child([&] {
+			std::ifstream statm("/proc/self/statm");
+			size_t pages = 0;
+			statm >> pages;
+			rlim_t cap = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) +
+				rlim_t(double(store_case.store.size()) * store_case.room);
+			struct rlimit limit = {cap, cap};
+			if (setrlimit(RLIMIT_AS, &limit) != 0)
+				return 3;
+			bool no_data = false;
+			std::string warning = capture_stderr([&] {
+				if (be_clipboard->Lock()) {
+					no_data = be_clipboard->Data() == NULL;
+					be_clipboard->Unlock();
+				}
+			});
+			if (!no_data)
+				return 1;
+			return warning.find("not enough memory") != std::string::npos ||
+					warning.find("Cannot allocate memory") != std::string::npos
+				? 0
+				: 2;
 		});
-		if (!no_data)
-			return 1;
-		return warning.find("not enough memory") != std::string::npos ||
-				warning.find("Cannot allocate memory") != std::string::npos
-			? 0
-			: 2;
-	});
-	EXPECT_EQ(result, 0) << "1: data was given; 2: no word of memory; 3: no cap";
-	struct stat after;
-	ASSERT_EQ(stat(clipboard.store_path().c_str(), &after), 0);
-	EXPECT_EQ(after.st_ino, before.st_ino);
-	EXPECT_EQ(after.st_size, before.st_size);
-	EXPECT_EQ(
-		folder_names(clipboard.path()), (std::vector<std::string>{"system.clip", "system.lock"}));
+		EXPECT_EQ(result, 0) << "1: data was given; 2: no word of memory; 3: no cap";
+		struct stat after;
+		ASSERT_EQ(stat(clipboard.store_path().c_str(), &after), 0);
+		EXPECT_EQ(after.st_ino, before.st_ino);
+		EXPECT_EQ(after.st_size, before.st_size);
+		EXPECT_EQ(folder_names(clipboard.path()),
+			(std::vector<std::string>{"system.clip", "system.lock"}));
+	}
 }
 
 TEST_F(ClipboardTest, AMissingFolderIsMadePrivate)

@@ -7,8 +7,11 @@
 
 #include <TypeConstants.h>
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 #include "MessageStorage.h"
@@ -43,8 +46,9 @@ TEST(MessageStorage, KeepsEachFieldsItemsThroughMovesAndCompaction)
 
 	storage.compact();
 	EXPECT_EQ(storage.dead_data_, 0u);
-	EXPECT_EQ(storage.dead_items_, 0u);
-	EXPECT_EQ(storage.data_.size(), std::string("a0a2b0").size());
+	EXPECT_EQ(storage.dead_marks_, 0u);
+	// Nothing but the fields' forms is left: the flattened message less its own head.
+	EXPECT_EQ(storage.data_.size(), storage.flattened_size() - 16);
 	EXPECT_EQ(item_text(storage, "a", 0), "a0");
 	EXPECT_EQ(item_text(storage, "a", 1), "a2");
 	EXPECT_EQ(item_text(storage, "b", 0), "b0");
@@ -79,7 +83,8 @@ TEST(MessageStorage, TheIndexFindsEveryNameThatIsLeftAfterRemovals)
 			continue;
 		}
 		ASSERT_GE(found, 0);
-		EXPECT_EQ(std::string(storage.names_.data() + storage.fields_[size_t(found)].name_offset),
+		const message_storage::field_header& field = storage.fields_[size_t(found)];
+		EXPECT_EQ(std::string(storage.name_of(field), storage.name_length(field)),
 			"field-" + std::to_string(i));
 	}
 	EXPECT_EQ(storage.count_names(B_ANY_TYPE), count / 2);
@@ -96,8 +101,7 @@ TEST(MessageStorage, TheIndexBuiltAtOnceFindsEveryFieldAndRefusesANameTwice)
 	for (size_t i = 0; i < storage.fields_.size(); i++) {
 		const message_storage::field_header& field = storage.fields_[i];
 		pairs.push_back(
-			uint64(message_name_hash(storage.names_.data() + field.name_offset, field.name_length))
-				<< 32 |
+			uint64(message_name_hash(storage.name_of(field), storage.name_length(field))) << 32 |
 			i);
 	}
 	std::vector<uint64> same = pairs;
@@ -111,6 +115,102 @@ TEST(MessageStorage, TheIndexBuiltAtOnceFindsEveryFieldAndRefusesANameTwice)
 	same.back() |= 3;
 	storage.fields_.push_back(storage.fields_[0]);
 	EXPECT_FALSE(storage.build_index(same));
+}
+
+} // namespace
+
+namespace {
+
+typedef std::vector<std::pair<std::string, std::vector<std::string>>> storage_model;
+
+std::vector<char> flattened(const message_storage& storage)
+{
+	std::vector<char> flat(storage.flattened_size());
+	storage.flatten_into(flat.data(), 0);
+	return flat;
+}
+
+// What write_flattened writes of storage, read back from the file.
+message_storage::byte_buffer written_to_file(const message_storage& storage)
+{
+	message_storage::byte_buffer bytes;
+	int fd = memfd_create("message", MFD_CLOEXEC);
+	EXPECT_GE(fd, 0);
+	if (fd < 0)
+		return bytes;
+	EXPECT_TRUE(storage.write_flattened(fd, 0));
+	off_t size = lseek(fd, 0, SEEK_CUR);
+	bytes.resize(size_t(size));
+	EXPECT_EQ(pread(fd, bytes.data(), bytes.size(), 0), ssize_t(size));
+	close(fd);
+	return bytes;
+}
+
+void expect_matches(const message_storage& storage, const storage_model& model, int step)
+{
+	ASSERT_EQ(storage.count_names(B_ANY_TYPE), int32(model.size())) << "step " << step;
+	for (size_t i = 0; i < model.size(); i++) {
+		const message_storage::field_header& field = storage.fields_[i];
+		ASSERT_EQ(std::string(storage.name_of(field), storage.name_length(field)), model[i].first)
+			<< "step " << step;
+		ASSERT_EQ(storage.item_count(field), model[i].second.size()) << "step " << step;
+		for (size_t j = 0; j < model[i].second.size(); j++)
+			ASSERT_EQ(item_text(storage, model[i].first.c_str(), int32(j)), model[i].second[j])
+				<< "step " << step << " " << model[i].first << "[" << j << "]";
+	}
+}
+
+// Fields of many items, most taken from their ends as programs take them, with a message
+// written to a file and read back as the buffer of the message now and then: at each step
+// every item is where a plain list of fields says, and the file holds what flattening into
+// memory gives, whichever fields were written as the bytes they were read as.
+TEST(MessageStorage, FieldsOfManyItemsReadAndWrittenThroughFilesKeepEveryItem)
+{
+	uint32 seed = 777;
+	auto next = [&seed](uint32 bound) {
+		seed = seed * 1103515245u + 12345u;
+		return (seed >> 8) % bound;
+	};
+	message_storage storage;
+	storage_model model;
+	for (int step = 0; step < 6000; step++) {
+		std::string name = "f" + std::to_string(next(6));
+		auto found = std::find_if(
+			model.begin(), model.end(), [&name](const auto& field) { return field.first == name; });
+		uint32 choice = next(100);
+		if (choice < 60) {
+			std::string bytes(next(12), char('a' + step % 26));
+			if (bytes.empty())
+				bytes = "x";
+			ASSERT_EQ(storage.add_data(
+						  name.c_str(), B_RAW_TYPE, bytes.data(), ssize_t(bytes.size()), false),
+				B_OK);
+			if (found == model.end())
+				model.push_back({name, {bytes}});
+			else
+				found->second.push_back(bytes);
+		} else if (choice < 92 && found != model.end()) {
+			uint32 count = uint32(found->second.size());
+			uint32 index = next(4) == 0 ? next(count) : (next(2) == 0 ? 0 : count - 1);
+			ASSERT_EQ(storage.remove_data(name.c_str(), int32(index)), B_OK);
+			found->second.erase(found->second.begin() + index);
+			if (found->second.empty())
+				model.erase(found);
+		} else if (choice < 96) {
+			message_storage::byte_buffer written = written_to_file(storage);
+			ASSERT_EQ(std::vector<char>(written.begin(), written.end()), flattened(storage))
+				<< "step " << step;
+			const char* buffer = written.data();
+			uint32 what = 1;
+			ASSERT_EQ(storage.unflatten_taking(written, &what), B_OK) << "step " << step;
+			EXPECT_EQ(storage.data_.data(), buffer) << "the bytes read are the message's own";
+		} else if (choice < 98) {
+			storage.compact();
+		}
+		if (step % 20 == 0)
+			expect_matches(storage, model, step);
+	}
+	expect_matches(storage, model, -1);
 }
 
 } // namespace

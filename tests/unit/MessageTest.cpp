@@ -530,6 +530,41 @@ TEST(Message, EveryItemTheAddCallsAcceptFlattensAndUnflattensBack)
 
 // A field added as fixed-size keeps every item at its first item's size; an item of another
 // size is refused and the field stays as it was. A field that is not fixed takes any size.
+// Bytes that FindData gave, and a text that FindString gave as a field's name, lie in the
+// message itself; adding them to it as it grows, and as its fields move, keeps them whole.
+TEST(Message, AddingBytesFoundInTheMessageItselfKeepsThemWhole)
+{
+	BMessage message;
+	const std::string item = test_support::pattern_bytes(1000, 3);
+	ASSERT_EQ(message.AddData("source", B_RAW_TYPE, item.data(), ssize_t(item.size())), B_OK);
+	ASSERT_EQ(message.AddString("name", "copied"), B_OK);
+	for (int i = 0; i < 200; i++) {
+		SCOPED_TRACE(i);
+		const void* found = NULL;
+		ssize_t size = 0;
+		ASSERT_EQ(message.FindData("source", B_RAW_TYPE, &found, &size), B_OK);
+		const char* name = NULL;
+		ASSERT_EQ(message.FindString("name", &name), B_OK);
+		// The first adds a field named by the text; the others add to it, which moves it
+		// after "source" each time "source" has grown. What was found lasts until the change.
+		ASSERT_EQ(message.AddData(name, B_RAW_TYPE, found, size), B_OK);
+		ASSERT_EQ(message.FindData("source", B_RAW_TYPE, &found, &size), B_OK);
+		ASSERT_EQ(message.AddData("source", B_RAW_TYPE, found, size), B_OK);
+	}
+	int32 count = 0;
+	ASSERT_EQ(message.GetInfo("copied", NULL, &count), B_OK);
+	EXPECT_EQ(count, 200);
+	for (const char* name : {"source", "copied"}) {
+		for (int32 i = 0; i < 200; i++) {
+			const void* data = NULL;
+			ssize_t size = 0;
+			ASSERT_EQ(message.FindData(name, B_RAW_TYPE, i, &data, &size), B_OK);
+			ASSERT_EQ(std::string(static_cast<const char*>(data), size_t(size)), item)
+				<< name << "[" << i << "]";
+		}
+	}
+}
+
 TEST(Message, AFixedSizeFieldRefusesAnItemOfAnotherSize)
 {
 	BMessage message;
