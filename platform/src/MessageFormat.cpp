@@ -82,13 +82,7 @@ public:
 	// Bytes that stay where they are until the last flush.
 	bool keep(const char* data, size_t size)
 	{
-		if (size == 0 || follows_last_piece(data)) {
-			add_piece(data, size);
-			return true;
-		}
-		if (size < small_piece)
-			return put(data, size);
-		if (piece_count_ == max_pieces && !flush())
+		if (size > 0 && !follows_last_piece(data) && piece_count_ == max_pieces && !flush())
 			return false;
 		add_piece(data, size);
 		return true;
@@ -103,7 +97,6 @@ public:
 
 private:
 	static const int max_pieces = 1024;
-	static const size_t small_piece = 512;
 
 	bool follows_last_piece(const char* data) const
 	{
@@ -216,7 +209,7 @@ private:
 // goes to extent. B_NOT_A_MESSAGE when the bytes are no message at all, B_BAD_DATA for
 // damage, B_NO_MEMORY for a message past what a message holds.
 status_t parse_message(const char* data, size_t size, bool whole, uint32* command,
-	message_storage& parsed, std::vector<uint64>& pairs, size_t* extent)
+	message_storage& parsed, message_storage::pair_buffer& pairs, size_t* extent)
 {
 	if (data == NULL)
 		return B_BAD_VALUE;
@@ -229,9 +222,13 @@ status_t parse_message(const char* data, size_t size, bool whole, uint32* comman
 		return B_BAD_DATA;
 	// The smallest field is a head, an empty name and one empty item.
 	const size_t smallest_field = message_storage::head_size + 4;
+	// Room for every field that the bytes can hold, made once; bytes of no known size are
+	// given room for a few and grow.
 	size_t expected_fields = std::min<size_t>(field_count, in.left() / smallest_field);
-	parsed.fields_.reserve(std::min<size_t>(expected_fields, 1 << 16) + 8);
-	pairs.reserve(std::min<size_t>(expected_fields, 1 << 16));
+	if (size == std::numeric_limits<size_t>::max())
+		expected_fields = std::min<size_t>(expected_fields, 1 << 16);
+	parsed.fields_.reserve(expected_fields + 8);
+	pairs.reserve(expected_fields);
 	const size_t limit = message_offset_limit();
 	bool fits = true;
 	for (uint32 i = 0; i < field_count; i++) {
@@ -316,7 +313,7 @@ status_t read_message(const char* data, size_t size, bool whole, uint32* what,
 {
 	uint32 command = 0;
 	size_t extent = 0;
-	std::vector<uint64> pairs;
+	message_storage::pair_buffer pairs;
 	try {
 		status_t status = parse_message(data, size, whole, &command, parsed, pairs, &extent);
 		if (status != B_OK)

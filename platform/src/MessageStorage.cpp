@@ -16,6 +16,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <sys/mman.h>
 #include <sys/random.h>
 
 namespace {
@@ -113,6 +114,55 @@ inline size_t home_slot(uint32 hash, size_t size)
 
 } // namespace
 
+namespace {
+
+const size_t mapped_block = size_t(4) << 20;
+const size_t huge_page = size_t(2) << 20;
+
+// Whether a block of bytes is mapped on its own. Under AddressSanitizer every block comes
+// from the allocator that it watches.
+bool is_mapped_block(size_t bytes)
+{
+#if defined(__SANITIZE_ADDRESS__)
+	(void)bytes;
+	return false;
+#else
+	return bytes >= mapped_block;
+#endif
+}
+
+size_t mapped_size(size_t bytes)
+{
+	return (bytes + huge_page - 1) / huge_page * huge_page;
+}
+
+} // namespace
+
+void* allocate_buffer(size_t bytes)
+{
+	if (!is_mapped_block(bytes))
+		return ::operator new(bytes);
+	if (bytes > size_t(-1) - huge_page)
+		throw std::bad_alloc();
+	void* block =
+		mmap(NULL, mapped_size(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+	if (block == MAP_FAILED)
+		throw std::bad_alloc();
+	// A hint: where huge pages are not to be had, the block has small ones.
+	madvise(block, mapped_size(bytes), MADV_HUGEPAGE);
+	return block;
+}
+
+void release_buffer(void* block, size_t bytes)
+{
+	if (block == NULL)
+		return;
+	if (is_mapped_block(bytes))
+		munmap(block, mapped_size(bytes));
+	else
+		::operator delete(block);
+}
+
 // The most bytes the items of a message hold, and the most items and name bytes: offsets
 // into them are 32 bits.
 size_t message_offset_limit()
@@ -153,62 +203,6 @@ void message_storage::take(message_storage& other)
 	std::swap(dead_data_, other.dead_data_);
 	std::swap(dead_marks_, other.dead_marks_);
 	lent_.copies.swap(other.lent_.copies);
-}
-
-// A field's form: type, flags, name length, name, item count, then its items.
-type_code message_storage::type_of(const field_header& field) const
-{
-	return decode_u32(data_.data() + field.form);
-}
-
-bool message_storage::is_fixed_size(const field_header& field) const
-{
-	return (decode_u32(data_.data() + field.form + 4) & flat_flag_fixed_size) != 0;
-}
-
-uint32 message_storage::name_length(const field_header& field) const
-{
-	return decode_u32(data_.data() + field.form + 8);
-}
-
-const char* message_storage::name_of(const field_header& field) const
-{
-	return data_.data() + field.form + 12;
-}
-
-uint32 message_storage::stored_count(const field_header& field) const
-{
-	return decode_u32(name_of(field) + name_length(field));
-}
-
-uint32 message_storage::item_count(const field_header& field) const
-{
-	return stored_count(field) - field.taken;
-}
-
-uint32 message_storage::item_place(const field_header& field, uint32 stored) const
-{
-	uint32 mark = stored / mark_stride;
-	uint32 place = mark == 0 ? field.form + head_size + name_length(field)
-							 : item_marks_[field.first_mark + mark - 1];
-	for (uint32 step = mark * mark_stride; step < stored; step++)
-		place += 4 + decode_u32(data_.data() + place);
-	return place;
-}
-
-uint32 message_storage::field_end(const field_header& field) const
-{
-	uint32 stored = stored_count(field);
-	if (stored == 0)
-		return field.form + head_size + name_length(field);
-	uint32 last = item_place(field, stored - 1);
-	return last + 4 + decode_u32(data_.data() + last);
-}
-
-message_storage::item_span message_storage::item(const field_header& field, uint32 index) const
-{
-	uint32 place = item_place(field, field.taken + index);
-	return item_span{data_.data() + place + 4, decode_u32(data_.data() + place)};
 }
 
 size_t message_storage::form_size(const field_header& field) const
@@ -301,7 +295,7 @@ void message_storage::rebuild_index(size_t capacity)
 	size_t size = 16;
 	while (size < capacity || size < 2 * fields_.size())
 		size *= 2;
-	std::vector<uint32> old;
+	place_buffer old;
 	old.swap(index_);
 	index_.assign(size, 0);
 	for (uint32 entry : old) {
@@ -313,7 +307,7 @@ void message_storage::rebuild_index(size_t capacity)
 // Builds the index of every field at once, as a load does: the fields sorted by their homes
 // (a radix sort of hash and number pairs) are placed one after another with no probing,
 // and names that hash alike, side by side then, are checked for a second field of one name.
-bool message_storage::build_index(std::vector<uint64>& pairs)
+bool message_storage::build_index(pair_buffer& pairs)
 {
 	size_t size = 16;
 	while (size < 2 * fields_.size())
@@ -530,7 +524,7 @@ void message_storage::compact()
 	message_storage compacted;
 	compacted.data_.reserve(data_.size() - dead_data_);
 	compacted.item_marks_.reserve(item_marks_.size() - dead_marks_);
-	std::vector<field_header> fields = fields_;
+	auto fields = fields_;
 	for (field_header& field : fields)
 		field = copy_form(*this, field, -1, compacted);
 	fields_.swap(fields);

@@ -8,10 +8,20 @@
 
 #include <SupportDefs.h>
 
+#include "ByteIo.h"
+
 #include <cstddef>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
+
+// Memory for a buffer of bytes bytes. A large block, of 4 MiB or more, is mapped on its own and
+// asked to be backed by huge pages where the system has them, so that filling the buffer of
+// a large store costs a page fault for each 2 MiB instead of each 4 KiB. Out of memory it
+// throws std::bad_alloc.
+void* allocate_buffer(size_t bytes);
+void release_buffer(void* block, size_t bytes);
 
 // How a BMessage holds its fields: each field lies in one buffer in the very form that the
 // flattened message gives it (type, flags, name length, name, item count, then each item's
@@ -23,14 +33,26 @@
 // the buffer is 32 bits.
 struct message_storage
 {
+	// Memory for a message's buffers, which can be as large as a store: see allocate_buffer.
+	template <typename T> struct buffer_allocator
+	{
+		typedef T value_type;
+		buffer_allocator() = default;
+		template <typename U> buffer_allocator(const buffer_allocator<U>&) {}
+		T* allocate(size_t count)
+		{
+			if (count > size_t(-1) / sizeof(T))
+				throw std::bad_alloc();
+			return static_cast<T*>(allocate_buffer(count * sizeof(T)));
+		}
+		void deallocate(T* block, size_t count) { release_buffer(block, count * sizeof(T)); }
+		template <typename U> bool operator==(const buffer_allocator<U>&) const { return true; }
+		template <typename U> bool operator!=(const buffer_allocator<U>&) const { return false; }
+	};
 	// Gives bytes that are not cleared when a buffer grows, so that a load that fills every
 	// byte it makes room for pays for each byte once.
-	template <typename T> struct uncleared_allocator : std::allocator<T>
+	template <typename T> struct uncleared_allocator : buffer_allocator<T>
 	{
-		template <typename U> struct rebind
-		{
-			typedef uncleared_allocator<U> other;
-		};
 		uncleared_allocator() = default;
 		template <typename U> uncleared_allocator(const uncleared_allocator<U>&) {}
 		template <typename U> void construct(U* at) { ::new (static_cast<void*>(at)) U; }
@@ -40,6 +62,9 @@ struct message_storage
 		}
 	};
 	typedef std::vector<char, uncleared_allocator<char>> byte_buffer;
+	typedef std::vector<uint32, buffer_allocator<uint32>> place_buffer;
+	// Pairs of a name's hash and a field's number, hash << 32 | number.
+	typedef std::vector<uint64, buffer_allocator<uint64>> pair_buffer;
 
 	// The type, flags, name length and item count around a field's name.
 	static const uint32 head_size = 16;
@@ -136,19 +161,19 @@ struct message_storage
 	void rebuild_index(size_t capacity);
 	// Builds the index of every field at once from (hash << 32 | field) pairs; false when two
 	// fields have one name.
-	bool build_index(std::vector<uint64>& pairs);
+	bool build_index(pair_buffer& pairs);
 	void unindex_field(int32 index);
 	size_t home_of(uint32 field) const;
 	bool same_name(uint32 field, const char* name, size_t length) const;
 	void place_in_index(uint32 field, size_t home);
 
-	std::vector<field_header> fields_;
+	std::vector<field_header, buffer_allocator<field_header>> fields_;
 	// The place of every mark_stride-th item of each field, the fields' marks one after
 	// another.
-	std::vector<uint32> item_marks_;
+	place_buffer item_marks_;
 	byte_buffer data_;
 	// Field numbers + 1 by the hash of their names, 0 for a free slot.
-	std::vector<uint32> index_;
+	place_buffer index_;
 	// Bytes and marks that removals and moves left behind, dropped once they are most.
 	size_t dead_data_ = 0;
 	size_t dead_marks_ = 0;
@@ -166,5 +191,62 @@ const size_t max_message_name_length = (size_t(1) << 31) - 1;
 bool type_is_fixed_size_of(type_code type, size_t* size);
 // The 32-bit hash of a name that the index keeps.
 uint32 message_name_hash(const char* name, size_t length);
+
+// A field's form: type, flags, name length, name, item count, then its items.
+inline type_code message_storage::type_of(const field_header& field) const
+{
+	return decode_u32(data_.data() + field.form);
+}
+
+inline bool message_storage::is_fixed_size(const field_header& field) const
+{
+	return (decode_u32(data_.data() + field.form + 4) & flat_flag_fixed_size) != 0;
+}
+
+inline uint32 message_storage::name_length(const field_header& field) const
+{
+	return decode_u32(data_.data() + field.form + 8);
+}
+
+inline const char* message_storage::name_of(const field_header& field) const
+{
+	return data_.data() + field.form + 12;
+}
+
+inline uint32 message_storage::stored_count(const field_header& field) const
+{
+	return decode_u32(name_of(field) + name_length(field));
+}
+
+inline uint32 message_storage::item_count(const field_header& field) const
+{
+	return stored_count(field) - field.taken;
+}
+
+inline uint32 message_storage::item_place(const field_header& field, uint32 stored) const
+{
+	uint32 mark = stored / mark_stride;
+	uint32 place = mark == 0 ? field.form + head_size + name_length(field)
+							 : item_marks_[field.first_mark + mark - 1];
+	for (uint32 step = mark * mark_stride; step < stored; step++)
+		place += 4 + decode_u32(data_.data() + place);
+	return place;
+}
+
+inline uint32 message_storage::field_end(const field_header& field) const
+{
+	uint32 stored = stored_count(field);
+	if (stored == 0)
+		return field.form + head_size + name_length(field);
+	uint32 last = item_place(field, stored - 1);
+	return last + 4 + decode_u32(data_.data() + last);
+}
+
+inline message_storage::item_span message_storage::item(
+	const field_header& field, uint32 index) const
+{
+	uint32 place = item_place(field, field.taken + index);
+	return item_span{data_.data() + place + 4, decode_u32(data_.data() + place)};
+}
 
 #endif

@@ -97,14 +97,14 @@ TEST(MessageStorage, TheIndexBuiltAtOnceFindsEveryFieldAndRefusesANameTwice)
 	message_storage storage;
 	for (const char* name : {"x", "y", "z"})
 		ASSERT_EQ(storage.add_data(name, B_RAW_TYPE, "v", 1, false), B_OK);
-	std::vector<uint64> pairs;
+	message_storage::pair_buffer pairs;
 	for (size_t i = 0; i < storage.fields_.size(); i++) {
 		const message_storage::field_header& field = storage.fields_[i];
 		pairs.push_back(
 			uint64(message_name_hash(storage.name_of(field), storage.name_length(field))) << 32 |
 			i);
 	}
-	std::vector<uint64> same = pairs;
+	message_storage::pair_buffer same = pairs;
 	ASSERT_TRUE(storage.build_index(pairs));
 	for (const char* name : {"x", "y", "z"})
 		EXPECT_GE(storage.find_field(name), 0) << name;
