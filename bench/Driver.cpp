@@ -40,6 +40,8 @@ struct timing
 	double median_ms = 0;
 	long peak_kib = 0;
 	bool ran = false;
+	// System calls of one run, its children's included; -1 when strace is not there.
+	long calls = -1;
 };
 
 struct row
@@ -52,6 +54,8 @@ struct row
 	std::string size;
 	timing ours, floor, peer;
 	double per_folder_us = -1;
+	// The folders of a tree row, by which its system calls are divided; 0 for other rows.
+	size_t folders = 0;
 };
 
 std::string bin_dir, work_dir, floor_program;
@@ -288,6 +292,50 @@ struct contender
 	timing* result;
 };
 
+bool have_program(const char* name)
+{
+	std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
+	return system(command.c_str()) == 0;
+}
+
+// The system calls of one run of a command, counted by strace (the "total" line of its
+// summary), or -1 without strace.
+long count_calls(const std::vector<std::string>& command, const std::string& out_path)
+{
+	static const bool have_strace = have_program("strace");
+	if (!have_strace)
+		return -1;
+	std::string summary = out_path + ".calls";
+	std::vector<std::string> traced = {"strace", "-f", "-c", "-o", summary};
+	traced.insert(traced.end(), command.begin(), command.end());
+	double ms;
+	long peak;
+	run_once(traced, out_path, &ms, &peak);
+	std::ifstream in(summary);
+	std::string line, last_total;
+	while (std::getline(in, line)) {
+		if (line.size() >= 5 && line.compare(line.size() - 5, 5, "total") == 0)
+			last_total = line;
+	}
+	// % time, seconds, usecs/call, calls, [errors], total
+	char* end = NULL;
+	std::vector<std::string> words;
+	for (size_t at = 0; at < last_total.size();) {
+		size_t start = last_total.find_first_not_of(' ', at);
+		if (start == std::string::npos)
+			break;
+		size_t stop = last_total.find(' ', start);
+		words.push_back(last_total.substr(start, stop - start));
+		at = stop == std::string::npos ? last_total.size() : stop;
+	}
+	if (words.size() < 5)
+		die("cannot read the system calls strace counted in " + summary);
+	long calls = strtol(words[3].c_str(), &end, 10);
+	if (end == NULL || *end != '\0')
+		die("cannot read the system calls strace counted in " + summary);
+	return calls;
+}
+
 // Warms each contender up, then runs them in turn, round after round, so that a slow
 // moment of the machine falls on all of them alike; medians of the rounds.
 void measure(const std::vector<contender>& contenders, const std::function<void()>& prepare,
@@ -307,18 +355,14 @@ void measure(const std::vector<contender>& contenders, const std::function<void(
 		}
 	}
 	for (size_t i = 0; i < contenders.size(); i++) {
+		prepare();
+		contenders[i].result->calls = count_calls(contenders[i].command, contenders[i].out_path);
 		std::vector<double>& all = times[i];
 		std::sort(all.begin(), all.end());
 		size_t n = all.size();
 		contenders[i].result->median_ms = n % 2 ? all[n / 2] : (all[n / 2 - 1] + all[n / 2]) / 2;
 		contenders[i].result->ran = true;
 	}
-}
-
-bool have_program(const char* name)
-{
-	std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
-	return system(command.c_str()) == 0;
 }
 
 std::string cell(const timing& t)
@@ -339,20 +383,36 @@ std::string ratio(const timing& ours, const timing& other)
 	return text;
 }
 
+// System calls per folder for a tree row, per run for the others.
+std::string calls_cell(const row& r, const timing& t)
+{
+	char text[32];
+	if (!t.ran || t.calls < 0)
+		return "-";
+	if (r.folders > 0)
+		snprintf(text, sizeof(text), "%.1f", double(t.calls) / double(r.folders));
+	else
+		snprintf(text, sizeof(text), "%ld", t.calls);
+	return text;
+}
+
 void print_table(const std::vector<row>& rows)
 {
 	printf("\n| scenario | N | ours ms | floor ms | ours/floor | peer ms | ours/peer | "
-		   "us/folder | peak RSS MiB |\n");
-	printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+		   "us/folder | peak RSS MiB | calls ours | calls floor |\n");
+	printf("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
 	for (const row& r : rows) {
 		char per_folder[32] = "-";
 		if (r.per_folder_us >= 0)
 			snprintf(per_folder, sizeof(per_folder), "%.2f", r.per_folder_us);
-		printf("| %s | %s | %s | %s | %s | %s | %s | %s | %.1f |\n", r.scenario.c_str(),
+		printf("| %s | %s | %s | %s | %s | %s | %s | %s | %.1f | %s | %s |\n", r.scenario.c_str(),
 			r.size.c_str(), cell(r.ours).c_str(), cell(r.floor).c_str(),
 			ratio(r.ours, r.floor).c_str(), cell(r.peer).c_str(), ratio(r.ours, r.peer).c_str(),
-			per_folder, double(r.ours.peak_kib) / 1024.0);
+			per_folder, double(r.ours.peak_kib) / 1024.0, calls_cell(r, r.ours).c_str(),
+			calls_cell(r, r.floor).c_str());
 	}
+	printf("\nSystem calls: per folder for Paste and Cut, per run for the other rows, startup "
+		   "included (strace -f -c, one run each).\n");
 }
 
 } // namespace
@@ -465,6 +525,7 @@ int main(int argc, char** argv)
 		write_text(list_path, list);
 		write_text(list_path + ".dump", dump);
 		row paste{"Paste", std::to_string(n)};
+		paste.folders = n;
 		std::vector<contender> contenders = {{{host, "--entries-from", list_path, "KeswoldPaste"},
 												 work_dir + "/paste.out", &paste.ours},
 			{{floor, "paste", work_dir + "/values", list_path}, work_dir + "/floor.out",
@@ -491,6 +552,7 @@ int main(int argc, char** argv)
 				put_values(folders[i], values, 4);
 		};
 		row cut{"Cut", std::to_string(n)};
+		cut.folders = n;
 		std::vector<contender> contenders = {
 			{{host, "--entries-from", list_path, "KeswoldCut"}, work_dir + "/cut.out", &cut.ours},
 			{{floor, "cut", list_path}, work_dir + "/floor.out", &cut.floor}};

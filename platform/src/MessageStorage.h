@@ -85,7 +85,8 @@ struct message_storage
 	};
 
 	// Names that get_info lent out with a NUL after them, by field number; the forms hold
-	// names without one. A copy of a message lends its own.
+	// names without one. A copy of a message lends its own. As on the platform, a message is
+	// used by one thread at a time.
 	struct lent_names
 	{
 		lent_names() = default;

@@ -149,6 +149,14 @@ message_storage::byte_buffer written_to_file(const message_storage& storage)
 void expect_matches(const message_storage& storage, const storage_model& model, int step)
 {
 	ASSERT_EQ(storage.count_names(B_ANY_TYPE), int32(model.size())) << "step " << step;
+	// What is not counted as left behind is the fields' forms and their marks, no more and no
+	// less: a compaction to make room relies on it.
+	size_t marks = 0;
+	for (const message_storage::field_header& field : storage.fields_)
+		marks += (storage.stored_count(field) - 1) / message_storage::mark_stride;
+	ASSERT_EQ(storage.data_.size() - storage.dead_data_, storage.flattened_size() - 16)
+		<< "step " << step;
+	ASSERT_EQ(storage.item_marks_.size() - storage.dead_marks_, marks) << "step " << step;
 	for (size_t i = 0; i < model.size(); i++) {
 		const message_storage::field_header& field = storage.fields_[i];
 		ASSERT_EQ(std::string(storage.name_of(field), storage.name_length(field)), model[i].first)
