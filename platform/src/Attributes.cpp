@@ -104,6 +104,19 @@ ssize_t list_xattr(const xattr_target& target, char* list, size_t size)
 status_t read_attribute_value(
 	const xattr_target& target, const char* xattr_name, std::vector<char>* value)
 {
+	// Most values are small: they are read at once into room for them, and the size is
+	// asked for first only for a larger one.
+	const size_t usual_size = 4096;
+	value->resize(usual_size);
+	ssize_t read = get_xattr(target, xattr_name, value->data(), value->size());
+	if (read >= 0) {
+		if (read < ssize_t(attribute_header_size))
+			return B_BAD_DATA;
+		value->resize(size_t(read));
+		return B_OK;
+	}
+	if (errno != ERANGE)
+		return status_from_errno(errno);
 	// The value can change size between the two calls; a few retries settle that.
 	for (int attempt = 0; attempt < 8; attempt++) {
 		ssize_t size = get_xattr(target, xattr_name, NULL, 0);
@@ -112,7 +125,7 @@ status_t read_attribute_value(
 		if (size < ssize_t(attribute_header_size))
 			return B_BAD_DATA;
 		value->resize(size_t(size));
-		ssize_t read = get_xattr(target, xattr_name, value->data(), value->size());
+		read = get_xattr(target, xattr_name, value->data(), value->size());
 		if (read >= ssize_t(attribute_header_size)) {
 			value->resize(size_t(read));
 			return B_OK;

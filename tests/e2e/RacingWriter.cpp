@@ -11,8 +11,9 @@
 //                          old value is written back, once;
 //  KESWOLD_RACE=churn      after every whole read of "_trk/columns_le" the value is
 //                          rewritten, each time to another size, so that it never settles;
-//  KESWOLD_RACE=vanish     the first size query of "_trk/columns_le" finds nothing, as if the
-//                          value were being replaced at that moment;
+//  KESWOLD_RACE=vanish     the first read of "_trk/columns_le" (within the add-on's size
+//                          query) finds nothing, as if the value were being replaced at
+//                          that moment;
 //  KESWOLD_RACE=reframe    when the clipboard's commit renames its new store into place, a
 //                          new window frame is written to the folder KESWOLD_RACE_FOLDER.
 #include <cerrno>
@@ -65,7 +66,7 @@ extern "C" __attribute__((visibility("default"))) ssize_t fgetxattr(
 	static fgetxattr_function real = fgetxattr_function(dlsym(RTLD_NEXT, "fgetxattr"));
 	const char* race = getenv("KESWOLD_RACE");
 	bool target = !raced && race != NULL && strcmp(name, columns_xattr) == 0;
-	if (target && strcmp(race, "vanish") == 0 && value == NULL) {
+	if (target && strcmp(race, "vanish") == 0) {
 		raced = true;
 		errno = ENODATA;
 		return -1;

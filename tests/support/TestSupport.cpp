@@ -72,6 +72,8 @@ scratch_folder::scratch_folder(scratch_place place)
 	const char* temporary = getenv("TMPDIR");
 	if (place == scratch_place::system_temp)
 		base = temporary != NULL && temporary[0] == '/' ? temporary : "/tmp";
+	else if (place == scratch_place::shared_memory)
+		base = "/dev/shm";
 	else
 		mkdir(base.c_str(), 0755);
 	std::string pattern = base + "/keswold-test-XXXXXX";

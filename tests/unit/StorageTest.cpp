@@ -61,6 +61,38 @@ TEST_F(StorageTest, TypedWritesLieOnDiskAsTypeCodeThenBytes)
 	EXPECT_EQ(std::string(part, 5), raw.substr(295));
 }
 
+// A value is read in one call when it fits the room for usual values and through a size
+// query when it does not; every size on either side of that room reads back whole. On a
+// tmpfs, which takes values larger than an ext4 block.
+TEST_F(StorageTest, ValuesOfEverySizeReadBackWhole)
+{
+	struct stat st;
+	if (stat("/dev/shm", &st) != 0 || !S_ISDIR(st.st_mode))
+		GTEST_SKIP() << "needs /dev/shm, a tmpfs, for values larger than an ext4 block";
+	scratch_folder memory(scratch_place::shared_memory);
+	std::string large_folder = memory.make_folder("folder");
+	BNode node(large_folder.c_str());
+	ASSERT_EQ(node.InitCheck(), B_OK);
+	if (setxattr(large_folder.c_str(), "user.probe", "x", 1, 0) != 0)
+		GTEST_SKIP() << "/dev/shm takes no user extended attributes here (Linux before 6.6)";
+	for (size_t size : {size_t(0), size_t(1), size_t(4091), size_t(4092), size_t(4093),
+			 size_t(4096), size_t(9000), size_t(60000)}) {
+		SCOPED_TRACE(size);
+		std::string value = pattern_bytes(size, int(size % 7));
+		ASSERT_EQ(
+			node.WriteAttr("_trk/columns_le", B_RAW_TYPE, 0, value.data(), size), ssize_t(size));
+		attr_info info;
+		ASSERT_EQ(node.GetAttrInfo("_trk/columns_le", &info), B_OK);
+		EXPECT_EQ(info.type, uint32(B_RAW_TYPE));
+		EXPECT_EQ(info.size, off_t(size));
+		std::string back(size + 1, '\0');
+		EXPECT_EQ(node.ReadAttr("_trk/columns_le", B_RAW_TYPE, 0, back.data(), back.size()),
+			ssize_t(size));
+		back.resize(size);
+		EXPECT_EQ(back, value);
+	}
+}
+
 TEST_F(StorageTest, NamesAreEscapedInTheExtendedAttributeName)
 {
 	BNode node(folder.c_str());
