@@ -295,9 +295,10 @@ void message_storage::rebuild_index(size_t capacity)
 	size_t size = 16;
 	while (size < capacity || size < 2 * fields_.size())
 		size *= 2;
-	place_buffer old;
+	// The new table is made before the old one is given up, so that a rebuild that finds no
+	// memory leaves the index as it was.
+	place_buffer old(size, 0);
 	old.swap(index_);
-	index_.assign(size, 0);
 	for (uint32 entry : old) {
 		if (entry != 0)
 			place_in_index(entry - 1, home_of(entry - 1));
@@ -518,7 +519,8 @@ void message_storage::compact_if_sparse()
 	}
 }
 
-// Copies every live form into buffers of their own, in field order.
+// Copies every live form into buffers of their own, in field order. The headers are changed
+// in place, once nothing can fail, so that a caller's reference to one stays good.
 void message_storage::compact()
 {
 	message_storage compacted;
@@ -527,7 +529,7 @@ void message_storage::compact()
 	auto fields = fields_;
 	for (field_header& field : fields)
 		field = copy_form(*this, field, -1, compacted);
-	fields_.swap(fields);
+	std::copy(fields.begin(), fields.end(), fields_.begin());
 	data_.swap(compacted.data_);
 	item_marks_.swap(compacted.item_marks_);
 	dead_data_ = dead_marks_ = 0;

@@ -943,6 +943,25 @@ TEST(Message, AChangePastWhatItsOffsetsHoldIsRefusedAndChangesNothing)
 	EXPECT_EQ(message.GetInfo("a", NULL, &count), B_OK);
 	EXPECT_EQ(count, 2);
 
+	// A middle item removed where only dropping the dead bytes of a removed field makes room
+	// for the rest of its field: the field is found again after the compaction.
+	BMessage sparse;
+	sparse.AddData("dead", B_RAW_TYPE, std::string(450, 'd').data(), 450);
+	for (char c : {'x', 'y', 'z'})
+		sparse.AddData("a", B_RAW_TYPE, std::string(100, c).data(), 100);
+	sparse.AddData("b", B_RAW_TYPE, "bbbb", 4);
+	ASSERT_EQ(sparse.RemoveName("dead"), B_OK);
+	EXPECT_EQ(sparse.RemoveData("a", 1), B_OK);
+	ASSERT_EQ(sparse.GetInfo("a", NULL, &count), B_OK);
+	EXPECT_EQ(count, 2);
+	for (int32 i = 0; i < 2; i++) {
+		const void* data = NULL;
+		ssize_t size = 0;
+		ASSERT_EQ(sparse.FindData("a", B_RAW_TYPE, i, &data, &size), B_OK);
+		EXPECT_EQ(std::string(static_cast<const char*>(data), size_t(size)),
+			std::string(100, i == 0 ? 'x' : 'z'));
+	}
+
 	// A flattened message whose items would not fit is refused as too large.
 	host_faults::reset();
 	std::vector<char> large = flatten(make());
@@ -980,6 +999,46 @@ TEST(Message, AChangeThatFindsNoMemoryIsRefusedAndChangesNothing)
 		if (added != B_NO_MEMORY)
 			return 1;
 		return flatten(message) == before ? 0 : 2;
+	});
+	EXPECT_EQ(result, 0);
+}
+
+// A new field that needs a larger name index, when there is no memory for one, is refused and
+// every field is still found by its name.
+TEST(Message, AFieldRefusedForWantOfALargerIndexLeavesEveryFieldFound)
+{
+#if defined(__SANITIZE_ADDRESS__)
+	GTEST_SKIP() << "AddressSanitizer reserves more address space than the cap allows";
+#endif
+	int result = test_support::run_in_child([] {
+		// As many fields as fill the index half, so that one more doubles it (to 8 MiB),
+		// read from bytes so that every other buffer has room for one more field.
+		const int32 count = 1 << 19;
+		std::vector<char> bytes;
+		{
+			BMessage built;
+			for (int32 i = 0; i < count; i++)
+				built.AddInt32(("f-" + std::to_string(i)).c_str(), i);
+			bytes = flatten(built);
+		}
+		BMessage message;
+		if (host_message_io::unflatten(message, bytes.data(), bytes.size()) != B_OK)
+			return 3;
+		std::ifstream statm("/proc/self/statm");
+		size_t pages = 0;
+		statm >> pages;
+		rlim_t cap = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (2 << 20);
+		struct rlimit limit = {cap, cap};
+		if (setrlimit(RLIMIT_AS, &limit) != 0)
+			return 3;
+		if (message.AddInt32("one-more", 1) != B_NO_MEMORY)
+			return 1;
+		for (int32 i : {0, count / 2, count - 1}) {
+			int32 value = -1;
+			if (message.FindInt32(("f-" + std::to_string(i)).c_str(), &value) != B_OK || value != i)
+				return 2;
+		}
+		return message.CountNames(B_ANY_TYPE) == count ? 0 : 2;
 	});
 	EXPECT_EQ(result, 0);
 }
