@@ -15,11 +15,10 @@
 
 namespace test_support {
 
-// Where a scratch folder lies: in the build tree, or in the system's temporary folder for a
+// Where a scratch folder lies: in the build tree; in the system's temporary folder for a
 // test that switches to the unprivileged user, who may not enter the build tree (a checkout
-// under /root, or in a folder made by mktemp -d).
-// The build tree, the system's temporary folder, or /dev/shm (a tmpfs, whose values may be
-// as large as 64 KiB where ext4 takes a block).
+// under /root, or in a folder made by mktemp -d); or in /dev/shm, a tmpfs, for attribute
+// values as large as 64 KiB where ext4 takes no more than a block.
 enum class scratch_place { build_tree, system_temp, shared_memory };
 
 // A folder of its own, removed with everything in it at the end.
