@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <sys/resource.h>
@@ -319,15 +320,10 @@ long count_calls(const std::vector<std::string>& command, const std::string& out
 	}
 	// % time, seconds, usecs/call, calls, [errors], total
 	char* end = NULL;
+	std::istringstream line_words(last_total);
 	std::vector<std::string> words;
-	for (size_t at = 0; at < last_total.size();) {
-		size_t start = last_total.find_first_not_of(' ', at);
-		if (start == std::string::npos)
-			break;
-		size_t stop = last_total.find(' ', start);
-		words.push_back(last_total.substr(start, stop - start));
-		at = stop == std::string::npos ? last_total.size() : stop;
-	}
+	for (std::string word; line_words >> word;)
+		words.push_back(word);
 	if (words.size() < 5)
 		die("cannot read the system calls strace counted in " + summary);
 	long calls = strtol(words[3].c_str(), &end, 10);

@@ -22,6 +22,7 @@
 #include <linux/fs.h>
 #include <stdexcept>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -285,6 +286,17 @@ int run_in_child(const std::function<int()>& fn, bool unprivileged)
 	if (WIFSIGNALED(status))
 		return 128 + WTERMSIG(status);
 	return WEXITSTATUS(status);
+}
+
+bool cap_address_space(size_t room)
+{
+	std::ifstream statm("/proc/self/statm");
+	size_t pages = 0;
+	if (!(statm >> pages))
+		return false;
+	rlim_t cap = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + rlim_t(room);
+	struct rlimit limit = {cap, cap};
+	return setrlimit(RLIMIT_AS, &limit) == 0;
 }
 
 bool unprivileged_user_can_enter(const std::string& path)

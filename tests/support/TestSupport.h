@@ -109,6 +109,9 @@ std::string read_file(const std::string& path);
 // root gives up root for the "nobody" user first when unprivileged is true.
 int run_in_child(const std::function<int()>& fn, bool unprivileged = false);
 const uid_t nobody_uid = 65534;
+// Caps the process's address space at what it takes now and room bytes more, so that an
+// allocation past that fails; false when the cap cannot be set. For a child of run_in_child.
+bool cap_address_space(size_t room);
 // Whether the user that run_in_child switches to may enter and read path.
 bool unprivileged_user_can_enter(const std::string& path);
 

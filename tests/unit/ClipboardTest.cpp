@@ -11,7 +11,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -506,13 +505,7 @@ TEST_F(ClipboardTest, RunningOutOfMemoryWhileReadingASoundStoreIsNotDamage)
 		struct stat before;
 		ASSERT_EQ(stat(clipboard.store_path().c_str(), &before), 0);
 		int result = run_in_child([&] {
-			std::ifstream statm("/proc/self/statm");
-			size_t pages = 0;
-			statm >> pages;
-			rlim_t cap = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) +
-				rlim_t(double(store_case.store.size()) * store_case.room);
-			struct rlimit limit = {cap, cap};
-			if (setrlimit(RLIMIT_AS, &limit) != 0)
+			if (!cap_address_space(size_t(double(store_case.store.size()) * store_case.room)))
 				return 3;
 			bool no_data = false;
 			std::string warning = capture_stderr([&] {

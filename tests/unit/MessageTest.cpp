@@ -11,10 +11,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include "TestSupport.h"
@@ -985,12 +983,7 @@ TEST(Message, AChangeThatFindsNoMemoryIsRefusedAndChangesNothing)
 		BMessage message;
 		message.AddInt32("kept", 7);
 		std::vector<char> before = flatten(message);
-		std::ifstream statm("/proc/self/statm");
-		size_t pages = 0;
-		statm >> pages;
-		rlim_t cap = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (64 << 20);
-		struct rlimit limit = {cap, cap};
-		if (setrlimit(RLIMIT_AS, &limit) != 0)
+		if (!test_support::cap_address_space(64 << 20))
 			return 3;
 		// An item larger than the memory left: the bytes given need not exist, as the room is
 		// taken before they are read.
@@ -1024,12 +1017,7 @@ TEST(Message, AFieldRefusedForWantOfALargerIndexLeavesEveryFieldFound)
 		BMessage message;
 		if (host_message_io::unflatten(message, bytes.data(), bytes.size()) != B_OK)
 			return 3;
-		std::ifstream statm("/proc/self/statm");
-		size_t pages = 0;
-		statm >> pages;
-		rlim_t cap = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (2 << 20);
-		struct rlimit limit = {cap, cap};
-		if (setrlimit(RLIMIT_AS, &limit) != 0)
+		if (!test_support::cap_address_space(2 << 20))
 			return 3;
 		if (message.AddInt32("one-more", 1) != B_NO_MEMORY)
 			return 1;
