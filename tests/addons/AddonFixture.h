@@ -20,21 +20,34 @@ class AddonTest : public ::testing::Test
 protected:
 	void TearDown() override { host_faults::reset(); }
 
-	static void put_view_attributes(
-		const std::string& folder, float left, int32 workspaces, unsigned char seed)
+	// What a folder's six view attributes are made of: the window frame's left edge, the
+	// workspaces, and the first byte of the four raw values' patterns (one more for each).
+	struct view_values
+	{
+		float left;
+		int32 workspaces;
+		unsigned char seed;
+	};
+	// The source folder's, the values expect_source_bundle looks for.
+	static constexpr view_values source_values = {10, 1, 1};
+	// The sizes of the four raw values: columns, view state, pose info, extra pose info.
+	static constexpr size_t raw_sizes[] = {148, 37, 12, 20};
+
+	static void put_view_attributes(const std::string& folder, const view_values& values)
 	{
 		using namespace test_support;
-		put_raw_attribute(
-			folder, "_trk/windframe", B_RECT_TYPE, rect_bytes(left, 20, left + 600, 420));
-		put_raw_attribute(folder, "_trk/windwkspc", B_INT32_TYPE, int32_bytes(workspaces));
-		put_raw_attribute(folder, "_trk/columns_le", B_RAW_TYPE, pattern_bytes(148, seed));
-		put_raw_attribute(folder, "_trk/viewstate_le", B_RAW_TYPE, pattern_bytes(37, seed + 1));
-		put_raw_attribute(folder, "_trk/pinfo_le", B_RAW_TYPE, pattern_bytes(12, seed + 2));
-		put_raw_attribute(folder, "_trk/xtpinfo_le", B_RAW_TYPE, pattern_bytes(20, seed + 3));
+		put_raw_attribute(folder, "_trk/windframe", B_RECT_TYPE,
+			rect_bytes(values.left, 20, values.left + 600, 420));
+		put_raw_attribute(folder, "_trk/windwkspc", B_INT32_TYPE, int32_bytes(values.workspaces));
+		const char* raw_names[] = {
+			"_trk/columns_le", "_trk/viewstate_le", "_trk/pinfo_le", "_trk/xtpinfo_le"};
+		for (int i = 0; i < 4; i++)
+			put_raw_attribute(folder, raw_names[i], B_RAW_TYPE,
+				pattern_bytes(raw_sizes[i], (unsigned char)(values.seed + i)));
 	}
 
 	// The bundle holds the six fields of the source folder's attributes (put there with
-	// put_view_attributes(folder, 10, 1, 1)), in order, each one item of the source's value.
+	// put_view_attributes(folder, source_values)), in order, each one item of its value.
 	static void expect_source_bundle(const BMessage& bundle)
 	{
 		using namespace test_support;
@@ -42,7 +55,6 @@ protected:
 			"windframe", "windwkspc", "columns_le", "viewstate_le", "pinfo_le", "xtpinfo_le"};
 		const type_code types[] = {
 			B_RECT_TYPE, B_INT32_TYPE, B_RAW_TYPE, B_RAW_TYPE, B_RAW_TYPE, B_RAW_TYPE};
-		const size_t raw_sizes[] = {148, 37, 12, 20};
 		ASSERT_EQ(bundle.CountNames(B_ANY_TYPE), 6);
 		for (int32 i = 0; i < 6; i++) {
 			char* name;
@@ -55,16 +67,16 @@ protected:
 		}
 		BRect frame;
 		ASSERT_EQ(bundle.FindRect("windframe", &frame), B_OK);
-		EXPECT_EQ(frame, BRect(10, 20, 610, 420));
+		EXPECT_EQ(frame, BRect(source_values.left, 20, source_values.left + 600, 420));
 		int32 workspaces = 0;
 		ASSERT_EQ(bundle.FindInt32("windwkspc", &workspaces), B_OK);
-		EXPECT_EQ(workspaces, 1);
+		EXPECT_EQ(workspaces, source_values.workspaces);
 		for (int32 i = 0; i < 4; i++) {
 			const void* data;
 			ssize_t size;
 			ASSERT_EQ(bundle.FindData(names[i + 2], B_RAW_TYPE, &data, &size), B_OK);
-			EXPECT_EQ(
-				bytes_of(data, size_t(size)), pattern_bytes(raw_sizes[i], (unsigned char)(i + 1)))
+			EXPECT_EQ(bytes_of(data, size_t(size)),
+				pattern_bytes(raw_sizes[i], (unsigned char)(source_values.seed + i)))
 				<< names[i + 2];
 		}
 	}

@@ -20,7 +20,7 @@ const char* const copy_header = "\nKeswoldCopy -- process_refs()\n"
 class CopyTest : public AddonTest
 {
 protected:
-	void SetUp() override { put_view_attributes(source, 10, 1, 1); }
+	void SetUp() override { put_view_attributes(source, source_values); }
 
 	std::string copy_selection(const std::vector<std::string>& selection)
 	{
@@ -117,7 +117,7 @@ TEST_F(CopyTest, ASelectedLinkToAFolderIsReadAsTheLinkItself)
 TEST_F(CopyTest, OnlyTheFirstOfSeveralEntriesIsReadAndMsgIsUnchanged)
 {
 	std::string other = scratch.make_folder("other");
-	put_view_attributes(other, 99, 7, 50);
+	put_view_attributes(other, {99, 7, 50});
 	std::string file = scratch.make_file("file");
 	BMessage msg = refs_message({source, other, file});
 	std::vector<char> before = flat(msg);

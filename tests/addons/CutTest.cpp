@@ -26,8 +26,8 @@ class CutTest : public AddonTest
 protected:
 	void SetUp() override
 	{
-		put_view_attributes(source, 10, 1, 1);
-		put_view_attributes(b, 300, 4, 90);
+		put_view_attributes(source, source_values);
+		put_view_attributes(b, {300, 4, 90});
 	}
 
 	static int applied_left(const std::string& path)
@@ -125,8 +125,8 @@ TEST_F(CutTest, WithNothingSelectedOnlyTheWindowsFolderIsCapturedAndCleared)
 TEST_F(CutTest, AnUncapturedRowOfTheSourceStaysWhetherTheSourceIsSelectedOrNot)
 {
 	for (bool selected : {false, true}) {
-		put_view_attributes(source, 10, 1, 1);
-		put_view_attributes(b, 300, 4, 90);
+		put_view_attributes(source, source_values);
+		put_view_attributes(b, {300, 4, 90});
 		put_raw_attribute(source, "_trk/windwkspc", B_INT32_TYPE, "");
 		BMessage msg = selected ? refs_message({source, b}) : BMessage();
 		std::string out = cut.run(ref_for(selected ? scratch.path() : source), &msg);
@@ -174,7 +174,7 @@ TEST_F(CutTest, ASelectedLinkToAFolderCostsThatFolderNothing)
 TEST_F(CutTest, APlainFileAndARepeatedEntryAreClearedLikeFolders)
 {
 	std::string file = scratch.make_file("file", "text");
-	put_view_attributes(file, 50, 2, 30);
+	put_view_attributes(file, {50, 2, 30});
 	BMessage msg = refs_message({source, file, b, file});
 	cut.run(ref_for(scratch.path()), &msg);
 	EXPECT_EQ(applied_left(file), 0);
@@ -187,7 +187,7 @@ TEST_F(CutTest, AnEntryThatCannotBeOpenedEndsTheClearingPassAndStaysInRefs)
 {
 	std::string gone = scratch.make_folder("gone");
 	std::string third = scratch.make_folder("third");
-	put_view_attributes(third, 70, 8, 60);
+	put_view_attributes(third, {70, 8, 60});
 	BMessage msg = refs_message({source, gone, third});
 	ASSERT_EQ(rmdir(gone.c_str()), 0);
 	EXPECT_EQ(cut.run(ref_for(scratch.path()), &msg),

@@ -30,7 +30,7 @@ const char* const source_written = "windframe written: 16\n"
 class PasteTest : public AddonTest
 {
 protected:
-	void SetUp() override { put_view_attributes(source, 10, 1, 1); }
+	void SetUp() override { put_view_attributes(source, source_values); }
 
 	void copy_source()
 	{

@@ -134,12 +134,6 @@ private:
 	process_refs_function process_refs_;
 };
 
-} // namespace test_support
-
-#endif
-
-namespace test_support {
-
 // Makes a folder immutable for as long as it lives (root only); false when the file system
 // or the user's rights do not allow it.
 class immutable_folder
@@ -155,3 +149,5 @@ private:
 };
 
 } // namespace test_support
+
+#endif

@@ -1,0 +1,286 @@
+/*
+ * Copyright 2026 Tavernock
+ * Distributed under the terms of the MIT License.
+ */
+
+#include <MimeType.h>
+#include <Resources.h>
+#include <StorageDefs.h>
+#include <TypeConstants.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "EndToEnd.h"
+#include "TestSupport.h"
+
+using namespace test_support;
+using namespace end_to_end;
+
+namespace {
+
+struct listed_resource
+{
+	type_code type;
+	int32 id;
+	std::string name;
+	std::string bytes;
+	bool operator==(const listed_resource& other) const
+	{
+		return type == other.type && id == other.id && name == other.name && bytes == other.bytes;
+	}
+};
+
+std::vector<listed_resource> resources_of(const std::string& path)
+{
+	BResources resources;
+	EXPECT_EQ(resources.SetTo(path.c_str()), B_OK) << path;
+	std::vector<listed_resource> listed;
+	type_code type;
+	int32 id;
+	const char* name;
+	size_t size;
+	for (int32 index = 0; resources.GetResourceInfo(index, &type, &id, &name, &size); index++) {
+		const void* data = resources.LoadResource(type, id, &size);
+		listed.push_back({type, id, name, bytes_of(data, size)});
+	}
+	return listed;
+}
+
+TEST(Resources, EachFileCarriesExactlyWhatItsRdefCompilesTo)
+{
+	scratch_folder scratch;
+	for (const deliverable& item : deliverables) {
+		std::string compiled = scratch.path() + "/" + item.name + ".rsrc";
+		program_result result = run_host_rc(compiled, definition_of(item.name));
+		ASSERT_EQ(result.status, 0) << result.err;
+		std::vector<listed_resource> declared = resources_of(compiled);
+		ASSERT_EQ(declared.size(), 7u) << item.name;
+		EXPECT_EQ(resources_of(program_path(item.name)), declared) << item.name;
+		EXPECT_EQ(resources_of(module_path(item.name)), declared) << item.name;
+
+		BResources resources;
+		ASSERT_EQ(resources.SetTo(compiled.c_str()), B_OK);
+		size_t size;
+		const char* type =
+			static_cast<const char*>(resources.LoadResource(B_MIME_STRING_TYPE, 2, &size));
+		ASSERT_NE(type, nullptr);
+		EXPECT_EQ(std::string(type, size), std::string(B_ELF_APP_MIME_TYPE) + '\0');
+	}
+}
+
+// What the grammar takes, compiled and listed back: numbers in every base, every string
+// escape, ids at the top of their range, version fields by position and by name, a file
+// types message with fields, a signature at the platform's length limit.
+TEST(Resources, TheCompilerTakesWhatTheGrammarTakesAndListresShowsIt)
+{
+	scratch_folder scratch;
+	const std::string longest_signature(B_MIME_TYPE_LENGTH - 1, 's');
+	const struct
+	{
+		std::string definition;
+		std::string listed;
+	} cases[] = {
+		{"resource app_flags 010;", "B_SINGLE_LAUNCH | B_ARGV_ONLY (0x00000008)\n"},
+		{"resource app_flags 0x10 | 0b10 | 3;", "(0x00000013)\n"},
+		{"resource app_flags 'ABCD';", "(0x41424344)\n"},
+		{"resource(1) \"\\b\\f\\n\\r\\t\\v\\\"\\\\\\x41\\101\\0x42\";",
+			"\"\\x08\\x0c\\x0a\\x0d\\x09\\x0b\\x22\\x5cAAB\""},
+		{"resource(2147483647) $\"00\";", "'RAWT' 2147483647 \"\", 1 bytes\n"},
+		{"resource app_version { 1, 2, 3, B_APPV_BETA, 4, \"short\", \"long\" };",
+			"application version 1.2.3, beta, internal 4\n      short info: \"short\"\n"
+			"      long info: \"long\"\n"},
+		{"resource app_version { major = 5, 6, minor = 7, internal = 8, short_info = \"s\" };",
+			"application version 5.6.7, development, internal 8\n      short info: \"s\"\n"},
+		{"resource file_types message { \"types\" = \"text/plain\", \"types\" = \"image/png\" };",
+			"    types ('CSTR', 2 items):\n        [0] \"text/plain\"\n        [1] "
+			"\"image/png\"\n"},
+		{"resource app_signature \"" + longest_signature + "\";",
+			"'MIMS' 1 \"BEOS:APP_SIG\", " + std::to_string(B_MIME_TYPE_LENGTH) + " bytes\n"},
+	};
+	for (const auto& item : cases) {
+		SCOPED_TRACE(item.definition);
+		std::string definition = scratch.make_file("taken.rdef", item.definition + "\n");
+		std::string compiled = scratch.path() + "/taken.rsrc";
+		program_result result = run_host_rc(compiled, definition);
+		ASSERT_EQ(result.status, 0) << result.err;
+		int status;
+		std::string listed = run_listres(compiled, &status);
+		EXPECT_EQ(status, 0);
+		EXPECT_EQ(listed.rfind(compiled + ": 1 resource\n", 0), 0u) << listed;
+		EXPECT_NE(listed.find(item.listed), std::string::npos) << listed;
+	}
+	// One past each limit is refused.
+	const std::pair<std::string, std::string> refused[] = {
+		{"resource(2147483648) $\"00\";", ":1: a resource id is a 32-bit number"},
+		{"resource app_signature \"" + longest_signature + "s\";",
+			":1: an application signature is 1 to " + std::to_string(B_MIME_TYPE_LENGTH - 1) +
+				" bytes, without NUL"},
+		{"/* a comment\n of several\n lines */\nresource app_flags B_FOO;",
+			":4: unknown constant 'B_FOO'"},
+	};
+	for (const auto& [text, message] : refused) {
+		SCOPED_TRACE(text);
+		std::string definition = scratch.make_file("refused.rdef", text);
+		program_result result = run_host_rc(scratch.path() + "/refused.rsrc", definition);
+		EXPECT_EQ(result.status, 1);
+		EXPECT_EQ(result.err, "host-rc: " + definition + message + "\n");
+	}
+}
+
+TEST(Resources, AChangedRdefGivesChangedResources)
+{
+	scratch_folder scratch;
+	std::string text = read_file(definition_of("KeswoldCut"));
+	struct change
+	{
+		const char* from;
+		const char* to;
+		const char* listed;
+	} changes[] = {
+		{"short_info = \"KeswoldCut\"", "short_info = \"Cut, changed\"",
+			"      short info: \"Cut, changed\"\n"},
+		{"resource app_flags B_SINGLE_LAUNCH;",
+			"resource app_flags B_MULTIPLE_LAUNCH | B_ARGV_ONLY;",
+			"    B_MULTIPLE_LAUNCH | B_ARGV_ONLY (0x00000009)\n"},
+		{"minor = 1,", "minor = 7,", "    application version 0.0.7, development, internal 0\n"},
+		{"resource mini_icon array {\n\t$\"FF", "resource mini_icon array {\n\t$\"00",
+			"  'MICN' 101 \"BEOS:M:STD_ICON\", 256 bytes\n    #..............."},
+	};
+	for (const change& item : changes) {
+		std::string changed = text;
+		size_t at = changed.find(item.from);
+		ASSERT_NE(at, std::string::npos) << item.from;
+		changed.replace(at, strlen(item.from), item.to);
+		std::string definition = scratch.make_file("changed.rdef", changed);
+		std::string compiled = scratch.path() + "/changed.rsrc";
+		program_result result = run_host_rc(compiled, definition);
+		ASSERT_EQ(result.status, 0) << result.err;
+		int status;
+		std::string listed = run_listres(compiled, &status);
+		EXPECT_NE(listed.find(item.listed), std::string::npos) << item.to << "\n" << listed;
+	}
+}
+
+TEST(Resources, TheCompilerRefusesWhatItDoesNotTakeNamingFileAndLine)
+{
+	scratch_folder scratch;
+	struct refusal
+	{
+		std::string definition;
+		const char* message;
+	};
+	// Fifteen rows of a 16-pixel icon.
+	std::string short_icon = "resource mini_icon array {\n";
+	for (int row = 0; row < 15; row++)
+		short_icon += "$\"" + std::string(32, 'F') + "\"\n";
+	short_icon += "};\n";
+	const refusal refusals[] = {
+		{"resource app_flags B_FOO;", ":1: unknown constant 'B_FOO'"},
+		{"\n\nresource app_signature 12;", ":3: app_signature takes a string, found a number"},
+		{"resource app_signature \"a\"\n", ":2: expected ';', found the end of the file"},
+		{"enum { R_X = 1 };", ":1: 'enum' statements are not supported here"},
+		{"#include \"x.h\"", ":1: #include is not supported here"},
+		{"resource(R_X) \"a\";", ":1: symbolic resource ids are not supported here"},
+		{"resource app_flags 1 + 2;", ":1: the operator '+' is not supported here"},
+		{"resource vector_icon $\"00\";", ":1: 'vector_icon' is not a type that is supported here"},
+		{"resource app_version { short_info = \"" + std::string(64, 'x') + "\" };",
+			":1: short_info holds 64 bytes; it has room for 63"},
+		{"resource app_version {\n long_info = array { \"a\" \"b\" } };",
+			":2: long_info takes one string; an array is refused here, as the platform's rc "
+			"refuses it"},
+		{"resource app_version { short_info = #'CSTR' array { \"a\" } };",
+			":1: short_info takes one string; an array is refused here, as the platform's rc "
+			"refuses it"},
+		{short_icon, ":1: mini_icon holds 240 bytes, not the 256 of a 16x16 icon"},
+		{"resource(1) \"a\";\nresource(1) \"b\";", ":2: a second resource of type 'CSTR' and id 1"},
+		{"resource app_signature \"unended;", ":1: a string that does not end on its line"},
+		{"resource large_icon $\"0\";", ":1: raw data is two hex digits a byte"},
+		{"/* never closed\nresource app_flags 0;", ":1: a comment that never ends"},
+		{"resource file_types message { \"types\" = 1 };",
+			":1: a field of file_types here holds a string, found a number"},
+		{std::string("resource app_signature \"a\\\0b\";", 30),
+			":1: a backslash before a NUL byte"},
+		{"resource file_types message {\n \"\" = \"a\" };",
+			":2: a field name of file_types is 1 to 254 bytes, without NUL"},
+		{"resource file_types message { \"" + std::string(300, 't') + "\" = \"a\" };",
+			":1: a field name of file_types is 1 to 254 bytes, without NUL"},
+		{"resource file_types message { \"ty\\0pes\" = \"a\" };",
+			":1: a field name of file_types is 1 to 254 bytes, without NUL"},
+		{"resource file_types message { \"types\" = \"image/\\0png\" };",
+			":1: a string of file_types holds no NUL"},
+		{"resource(1, \"n\") #'a\nbc' \"x\";\nresource app_flags B_FOO;",
+			":3: unknown constant 'B_FOO'"},
+	};
+	for (const refusal& item : refusals) {
+		SCOPED_TRACE(item.definition);
+		std::string definition = scratch.make_file("bad.rdef", item.definition);
+		std::string compiled = scratch.path() + "/bad.rsrc";
+		program_result result = run_host_rc(compiled, definition);
+		EXPECT_EQ(result.status, 1);
+		EXPECT_EQ(result.err, "host-rc: " + definition + item.message + "\n");
+		EXPECT_NE(access(compiled.c_str(), F_OK), 0) << "written";
+	}
+	// Input without end is read no further than a definition file may be.
+	std::string compiled = scratch.path() + "/zero.rsrc";
+	program_result endless = run_host_rc(compiled, "/dev/zero");
+	EXPECT_EQ(endless.status, 1);
+	EXPECT_EQ(endless.err, "host-rc: /dev/zero: larger than the 64 MiB a definition file may be\n");
+	EXPECT_NE(access(compiled.c_str(), F_OK), 0);
+}
+
+TEST(Resources, TheCompilerReplacesOnlyAResourceFileAndReplacesItWhole)
+{
+	scratch_folder scratch;
+	std::string big = scratch.path() + "/big.rsrc";
+	ASSERT_EQ(run_host_rc(big, definition_of("KeswoldPaste")).status, 0);
+	std::string small_definition =
+		scratch.make_file("small.rdef", "resource app_signature \"application/x-vnd.small\";\n");
+	program_result result = run_host_rc(big, small_definition);
+	ASSERT_EQ(result.status, 0) << result.err;
+	std::vector<listed_resource> left = resources_of(big);
+	ASSERT_EQ(left.size(), 1u);
+	EXPECT_EQ(left[0].bytes, std::string("application/x-vnd.small") + '\0');
+	std::string small = scratch.path() + "/small.rsrc";
+	ASSERT_EQ(run_host_rc(small, small_definition).status, 0);
+	EXPECT_EQ(read_file(big), read_file(small)) << "a tail of the old file is left";
+
+	std::string a_program = scratch.make_file("program", read_file(program_path("listattr")));
+	std::string text = scratch.make_file("notes.txt", "my notes\n");
+	std::string fifo = scratch.path() + "/fifo";
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	const std::pair<std::string, const char*> refused[] = {
+		{a_program, ": is a program, not a resource file; it is left as it is\n"},
+		{text, ": is not a resource file; it is left as it is\n"},
+		{fifo, ": is not a resource file; it is left as it is\n"},
+	};
+	for (const auto& [path, message] : refused) {
+		SCOPED_TRACE(path);
+		std::string before = path == fifo ? "" : read_file(path);
+		result = run_host_rc(path, small_definition);
+		EXPECT_EQ(result.status, 1);
+		EXPECT_EQ(result.err, "host-rc: " + path + message);
+		if (path != fifo) {
+			EXPECT_EQ(read_file(path), before);
+		}
+	}
+	// A failed write leaves nothing beside the output: it is made anew and renamed into place.
+	std::string in_missing = scratch.path() + "/no-folder/out.rsrc";
+	result = run_host_rc(in_missing, small_definition);
+	EXPECT_EQ(result.status, 1);
+	EXPECT_EQ(result.err.rfind("host-rc: " + in_missing + ": cannot be written (", 0), 0u)
+		<< result.err;
+	std::vector<std::string> names;
+	for (const auto& entry : std::filesystem::directory_iterator(scratch.path()))
+		names.push_back(entry.path().filename().string());
+	std::sort(names.begin(), names.end());
+	EXPECT_EQ(names,
+		(std::vector<std::string>{
+			"big.rsrc", "fifo", "notes.txt", "program", "small.rdef", "small.rsrc"}));
+}
+
+} // namespace
