@@ -60,7 +60,7 @@ void print_usage(FILE* out)
 		"ADDON is the path of a module (such as add-ons/Tracker/KeswoldCopy.so), or a name\n"
 		"such as KeswoldCopy that is looked up in the folders of TRACKER_ADDON_PATH\n"
 		"(separated by ':'), then in the add-on folder installed with tracker-host\n"
-		"(" KESWOLD_INSTALLED_ADDON_DIR " from its own folder), then in the build tree's\n"
+		"(" KESWOLD_INSTALLED_ADDON_PLACE "), then in the build tree's\n"
 		"(" KESWOLD_BUILD_ADDON_DIR " from its own folder).\n"
 		"\n"
 		"Exit status: 0 once process_refs has returned; 1 when the add-on's output could\n"
@@ -101,10 +101,16 @@ std::vector<std::string> addon_folders()
 		}
 	}
 	// The modules installed with tracker-host, then those beside it in a build tree; both
-	// are found from its own folder, so that a copy elsewhere loads neither.
+	// are found from its own folder, so that a copy elsewhere loads neither, unless the
+	// install put the modules into an absolute folder of their own.
+	const std::string installed = KESWOLD_INSTALLED_ADDON_DIR;
+	const bool installed_absolute = !installed.empty() && installed[0] == '/';
+	if (installed_absolute)
+		folders.push_back(installed);
 	std::string here = program_folder();
 	if (!here.empty()) {
-		folders.push_back(here + "/" KESWOLD_INSTALLED_ADDON_DIR);
+		if (!installed_absolute)
+			folders.push_back(here + "/" + installed);
 		folders.push_back(here + "/" KESWOLD_BUILD_ADDON_DIR);
 	}
 	return folders;
