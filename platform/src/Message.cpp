@@ -7,121 +7,14 @@
 #include <Message.h>
 
 #include "FaultSeam.h"
-#include "HostText.h"
 #include "MessageStorage.h"
 
-#include <cinttypes>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <new>
-#include <string>
 
 static_assert(sizeof(message_storage) <= 160 && alignof(message_storage) <= 8,
 	"a message's storage fits the room the message keeps for it");
-
-namespace {
-
-const int max_print_depth = 4;
-const size_t print_preview_bytes = 16;
-const size_t print_preview_chars = 64;
-
-void print_type_code(uint32 code)
-{
-	std::string text = type_code_text(code);
-	printf(text.size() == 4 ? "'%s'" : "%s", text.c_str());
-}
-
-// A text between quotes, cut at its first 64 bytes, with the whole length after it then.
-void print_text(const char* text, size_t size)
-{
-	size_t shown = 0;
-	printf("%s",
-		escaped_text(text, size, text_escapes{true, false}, print_preview_chars, &shown).c_str());
-	if (shown < size)
-		printf("... (%zu bytes)", size);
-}
-
-void print_hex_preview(const char* item, size_t size)
-{
-	printf("%zu bytes", size);
-	if (size == 0)
-		return;
-	printf(":");
-	size_t shown = std::min(size, print_preview_bytes);
-	for (size_t i = 0; i < shown; i++)
-		printf(" %02x", (unsigned char)item[i]);
-	if (shown < size)
-		printf(" ...");
-}
-
-void print_indent(int depth)
-{
-	for (int i = 0; i < depth; i++)
-		printf("    ");
-}
-
-// Prints the fields of storage, a message whose what is what, at depth.
-void print_fields(const message_storage& storage, uint32 what, int depth)
-{
-	printf("BMessage(");
-	print_type_code(what);
-	printf(") {\n");
-	for (const message_storage::field_header& f : storage.fields_) {
-		print_indent(depth + 1);
-		printf("%s (",
-			printable_name(std::string(storage.name_of(f), storage.name_length(f))).c_str());
-		type_code type = storage.type_of(f);
-		uint32 count = storage.item_count(f);
-		print_type_code(type);
-		printf(", %" PRIu32 " item%s):", count, count == 1 ? "" : "s");
-		bool one_line = count == 1;
-		if (!one_line)
-			putchar('\n');
-		for (uint32 index = 0; index < count; index++) {
-			message_storage::item_span span = storage.item(f, index);
-			if (one_line) {
-				putchar(' ');
-			} else {
-				print_indent(depth + 2);
-				printf("[%" PRIu32 "] ", index);
-			}
-			if (type == B_RECT_TYPE && span.size == sizeof(BRect)) {
-				BRect rect;
-				memcpy(&rect, span.data, sizeof(rect));
-				printf("%s", rect_text(rect).c_str());
-			} else if (type == B_INT32_TYPE && span.size == sizeof(int32)) {
-				int32 value;
-				memcpy(&value, span.data, sizeof(value));
-				printf("%" B_PRId32 " (0x%08" PRIx32 ")", value, uint32(value));
-			} else if (type == B_STRING_TYPE || type == B_MIME_TYPE || type == B_MIME_STRING_TYPE) {
-				size_t length = span.size;
-				if (length > 0 && span.data[length - 1] == '\0')
-					length--;
-				print_text(span.data, length);
-			} else if (type == B_REF_TYPE) {
-				printf("entry_ref(");
-				print_text(span.data, span.size);
-				printf(")");
-			} else if (type == B_MESSAGE_TYPE && depth + 1 < max_print_depth) {
-				message_storage nested;
-				uint32 nested_what = 0;
-				if (nested.unflatten_from(span.data, span.size, true, &nested_what) == B_OK) {
-					print_fields(nested, nested_what, one_line ? depth + 1 : depth + 2);
-					continue;
-				}
-				print_hex_preview(span.data, span.size);
-			} else {
-				print_hex_preview(span.data, span.size);
-			}
-			putchar('\n');
-		}
-	}
-	print_indent(depth);
-	printf("}\n");
-}
-
-} // namespace
 
 BMessage::storage_handle::storage_handle()
 {
@@ -397,9 +290,4 @@ status_t BMessage::Flatten(char* buffer, ssize_t size) const
 status_t BMessage::Unflatten(const char* flatBuffer)
 {
 	return storage_->unflatten_from(flatBuffer, std::numeric_limits<size_t>::max(), false, &what);
-}
-
-void BMessage::PrintToStream() const
-{
-	print_fields(*storage_, what, 0);
 }
