@@ -17,7 +17,8 @@ struct text_escapes
 {
 	// A quote and a backslash as \" and \\ (otherwise as \x22 and \x5c, like other bytes).
 	bool backslash_quotes;
-	// Valid UTF-8 characters as they are (otherwise their bytes as \xNN).
+	// Valid UTF-8 characters as they are, but for the C1 controls (U+0080 to U+009F),
+	// which a terminal takes as commands (otherwise their bytes as \xNN).
 	bool utf8_as_is;
 };
 
@@ -28,13 +29,19 @@ struct text_escapes
 std::string escaped_text(const char* text, size_t length, text_escapes escapes,
 	size_t limit = std::string::npos, size_t* shown = NULL);
 
-// A name as it is when every byte is printable, otherwise quoted with the other bytes
-// escaped (\xNN, \", \\).
+// A name or path as it is when it holds only printable ASCII and valid UTF-8 (C1 controls
+// apart), whatever the locale; otherwise quoted, with the other bytes escaped (\xNN, \",
+// \\).
 std::string printable_name(const std::string& name);
 
 // A type code as its four characters, or 0x and eight hex digits when they are not all
 // printable.
 std::string type_code_text(type_code type);
+
+// A status in words, as the host's own programs say it: the system's words for the errno
+// that the layer takes for it ("No such file or directory" for B_ENTRY_NOT_FOUND), or the
+// layer's own for a status that comes from no errno.
+std::string status_words(status_t status);
 
 // A rectangle as "BRect(l:1.0, t:2.0, r:3.0, b:4.0)".
 std::string rect_text(const BRect& rect);

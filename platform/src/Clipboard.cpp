@@ -8,7 +8,6 @@
 #include "ByteIo.h"
 #include "ClipboardFolder.h"
 #include "FaultSeam.h"
-#include "HostClipboard.h"
 #include "HostMessage.h"
 #include "HostStatus.h"
 #include "MessageStorage.h"
@@ -366,13 +365,6 @@ status_t BClipboard::Commit()
 	if (fsync(folder) != 0)
 		return status_from_errno(errno);
 	return B_OK;
-}
-
-bool host_clipboard_has_store(const char* name)
-{
-	std::string path = clipboard_folder_path() + "/" + name + ".clip";
-	struct stat st;
-	return lstat(path.c_str(), &st) == 0;
 }
 
 namespace {

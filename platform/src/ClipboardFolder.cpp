@@ -5,6 +5,8 @@
 
 #include "ClipboardFolder.h"
 
+#include "HostClipboard.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
@@ -20,7 +22,7 @@ void clipboard_warning(const char* format, ...)
 {
 	va_list arguments;
 	va_start(arguments, format);
-	fprintf(stderr, "be_clipboard: ");
+	fprintf(stderr, "%s: ", program_invocation_short_name);
 	vfprintf(stderr, format, arguments);
 	fputc('\n', stderr);
 	va_end(arguments);
@@ -136,7 +138,7 @@ unique_fd open_parent_on_a_safe_path(const std::string& parent_path, const std::
 
 } // namespace
 
-unique_fd open_clipboard_folder(const std::string& path)
+unique_fd open_clipboard_folder(const std::string& path, bool* missing)
 {
 	if (path[0] != '/') {
 		clipboard_warning(
@@ -155,6 +157,10 @@ unique_fd open_clipboard_folder(const std::string& path)
 
 	const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 	unique_fd folder(openat(parent.get(), name.c_str(), flags));
+	if (!folder.valid() && errno == ENOENT && missing != nullptr) {
+		*missing = true;
+		return unique_fd();
+	}
 	if (!folder.valid() && errno == ENOENT) {
 		if (mkdirat(parent.get(), name.c_str(), 0700) != 0 && errno != EEXIST) {
 			clipboard_warning(
@@ -198,4 +204,19 @@ unique_fd open_clipboard_folder(const std::string& path)
 		return unique_fd();
 	}
 	return folder;
+}
+
+host_clipboard_store host_clipboard_store_state(const char* name)
+{
+	bool missing = false;
+	unique_fd folder = open_clipboard_folder(clipboard_folder_path(), &missing);
+	if (missing)
+		return host_clipboard_store::absent;
+	if (!folder.valid())
+		return host_clipboard_store::refused;
+	std::string store_name = std::string(name) + ".clip";
+	struct stat st;
+	return fstatat(folder.get(), store_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
+		? host_clipboard_store::present
+		: host_clipboard_store::absent;
 }

@@ -13,7 +13,7 @@
 // The clipboard's folder: where it lies, and opening it safely. The store in it, and the
 // lock, are the clipboard's own (Clipboard.cpp).
 
-// One warning line on standard error, "be_clipboard: " and the message.
+// One warning line on standard error, the program's name and the message.
 __attribute__((format(printf, 1, 2))) void clipboard_warning(const char* format, ...);
 
 // BE_CLIPBOARD_DIR, else $XDG_RUNTIME_DIR/be-clipboard, else /tmp/be-clipboard-<uid>.
@@ -21,7 +21,8 @@ std::string clipboard_folder_path();
 
 // The folder, opened: the user's own, private and not reached through a symbolic link, on a
 // path that no other user can change, walked from "/"; made when it does not exist yet. Not
-// valid, with one warning said, when it is refused.
-unique_fd open_clipboard_folder(const std::string& path);
+// valid, with one warning said, when it is refused. Given missing, a folder that does not
+// exist is not made: missing is set, nothing is said, and the result is not valid.
+unique_fd open_clipboard_folder(const std::string& path, bool* missing = nullptr);
 
 #endif

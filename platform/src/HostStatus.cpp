@@ -5,63 +5,92 @@
 
 #include "HostStatus.h"
 
+#include <Errors.h>
+
 #include <cerrno>
+#include <cstring>
+
+#include "HostText.h"
+
+namespace {
+
+// The one table of the host's errno values and the platform's statuses they become. Where
+// several errno values give one status, the first row of that status gives its words.
+const struct
+{
+	int error;
+	status_t status;
+} errno_statuses[] = {
+	{ENOENT, B_ENTRY_NOT_FOUND},
+	{ENODATA, B_ENTRY_NOT_FOUND},
+	{EACCES, B_PERMISSION_DENIED},
+	{EPERM, B_NOT_ALLOWED},
+	{ENOSPC, B_DEVICE_FULL},
+	{EDQUOT, B_DEVICE_FULL},
+	{E2BIG, B_DEVICE_FULL},
+	{ENOMEM, B_NO_MEMORY},
+	{EROFS, B_READ_ONLY_DEVICE},
+	{ENOTDIR, B_NOT_A_DIRECTORY},
+	{EISDIR, B_IS_A_DIRECTORY},
+	{EEXIST, B_FILE_EXISTS},
+	{ENAMETOOLONG, B_NAME_TOO_LONG},
+	{ERANGE, B_NAME_TOO_LONG},
+	{ELOOP, B_LINK_LIMIT},
+	{EMFILE, B_NO_MORE_FDS},
+	{ENFILE, B_NO_MORE_FDS},
+	{EXDEV, B_CROSS_DEVICE_LINK},
+	{ENOTEMPTY, B_DIRECTORY_NOT_EMPTY},
+	{EBUSY, B_BUSY},
+	{EINVAL, B_BAD_VALUE},
+	{EINTR, B_INTERRUPTED},
+	{ETIMEDOUT, B_TIMED_OUT},
+	{EAGAIN, B_WOULD_BLOCK},
+	{EIO, B_IO_ERROR},
+	{EBADF, B_FILE_ERROR},
+	{ENOTSUP, B_NOT_SUPPORTED},
+};
+
+// The words of the statuses that the layer gives of its own, with no errno behind them.
+const struct
+{
+	status_t status;
+	const char* words;
+} own_status_words[] = {
+	{B_ERROR, "General system error"},
+	{B_BAD_DATA, "Damaged data"},
+	{B_BAD_TYPE, "Wrong type"},
+	{B_BAD_INDEX, "Index out of range"},
+	{B_NAME_NOT_FOUND, "No such name"},
+	{B_NO_INIT, "Not set up"},
+	{B_NOT_A_MESSAGE, "Not a message"},
+	{B_MISMATCHED_VALUES, "Mismatched values"},
+	{B_BUFFER_OVERFLOW, "Value too large"},
+};
+
+} // namespace
 
 status_t status_from_errno(int error)
 {
-	switch (error) {
-	case 0:
+	if (error == 0)
 		return B_OK;
-	case ENOENT:
-	case ENODATA:
-		return B_ENTRY_NOT_FOUND;
-	case EACCES:
-		return B_PERMISSION_DENIED;
-	case EPERM:
-		return B_NOT_ALLOWED;
-	case ENOSPC:
-	case EDQUOT:
-	case E2BIG:
-		return B_DEVICE_FULL;
-	case ENOMEM:
-		return B_NO_MEMORY;
-	case EROFS:
-		return B_READ_ONLY_DEVICE;
-	case ENOTDIR:
-		return B_NOT_A_DIRECTORY;
-	case EISDIR:
-		return B_IS_A_DIRECTORY;
-	case EEXIST:
-		return B_FILE_EXISTS;
-	case ENAMETOOLONG:
-	case ERANGE:
-		return B_NAME_TOO_LONG;
-	case ELOOP:
-		return B_LINK_LIMIT;
-	case EMFILE:
-	case ENFILE:
-		return B_NO_MORE_FDS;
-	case EXDEV:
-		return B_CROSS_DEVICE_LINK;
-	case ENOTEMPTY:
-		return B_DIRECTORY_NOT_EMPTY;
-	case EBUSY:
-		return B_BUSY;
-	case EINVAL:
-		return B_BAD_VALUE;
-	case EINTR:
-		return B_INTERRUPTED;
-	case ETIMEDOUT:
-		return B_TIMED_OUT;
-	case EAGAIN:
-		return B_WOULD_BLOCK;
-	case EIO:
-		return B_IO_ERROR;
-	case EBADF:
-		return B_FILE_ERROR;
-	case ENOTSUP:
-		return B_NOT_SUPPORTED;
-	default:
-		return B_ERROR;
+	for (const auto& row : errno_statuses) {
+		if (row.error == error)
+			return row.status;
 	}
+	return B_ERROR;
+}
+
+std::string status_words(status_t status)
+{
+	if (status == B_OK)
+		return "No error";
+	for (const auto& row : errno_statuses) {
+		if (row.status == status)
+			return strerror(row.error);
+	}
+	for (const auto& row : own_status_words) {
+		if (row.status == status)
+			return row.words;
+	}
+	return "an unknown error";
 }

@@ -35,6 +35,18 @@ size_t utf8_length(const unsigned char* text, size_t left)
 	return length;
 }
 
+// Printable ASCII, whatever the locale says of other bytes.
+bool printable_ascii(unsigned char c)
+{
+	return c >= 0x20 && c < 0x7f;
+}
+
+// The C1 controls, U+0080 to U+009F, are valid UTF-8 that a terminal takes as commands.
+bool c1_control(const unsigned char* character)
+{
+	return character[0] == 0xc2 && character[1] <= 0x9f;
+}
+
 } // namespace
 
 std::string escaped_text(
@@ -46,22 +58,26 @@ std::string escaped_text(
 	while (i < length && i < limit) {
 		unsigned char c = bytes[i];
 		size_t character = escapes.utf8_as_is && c >= 0x80 ? utf8_length(bytes + i, length - i) : 0;
-		if (character > 0) {
+		if (character > 0 && !c1_control(bytes + i)) {
 			out.append(text + i, character);
 			i += character;
 			continue;
 		}
-		if ((c == '"' || c == '\\') && escapes.backslash_quotes) {
-			out += '\\';
-			out += char(c);
-		} else if (isprint(c) && c != '"' && c != '\\') {
-			out += char(c);
-		} else {
-			char escaped[8];
-			snprintf(escaped, sizeof(escaped), "\\x%02x", c);
-			out += escaped;
+		// A C1 control is escaped whole, so that a cut never leaves half of it.
+		size_t escaped_length = std::max<size_t>(character, 1);
+		for (size_t k = 0; k < escaped_length; k++, i++) {
+			c = bytes[i];
+			if ((c == '"' || c == '\\') && escapes.backslash_quotes) {
+				out += '\\';
+				out += char(c);
+			} else if (printable_ascii(c) && c != '"' && c != '\\') {
+				out += char(c);
+			} else {
+				char escaped[8];
+				snprintf(escaped, sizeof(escaped), "\\x%02x", c);
+				out += escaped;
+			}
 		}
-		i++;
 	}
 	if (shown != NULL)
 		*shown = i;
@@ -70,17 +86,17 @@ std::string escaped_text(
 
 std::string printable_name(const std::string& name)
 {
-	bool plain = std::all_of(name.begin(), name.end(),
-		[](char c) { return isprint((unsigned char)c) && c != '"' && c != '\\'; });
-	if (plain)
+	std::string quoted = escaped_text(name.data(), name.size(), text_escapes{true, true});
+	// Shown as it is when nothing in it needed an escape.
+	if (quoted.compare(1, quoted.size() - 2, name) == 0)
 		return name;
-	return escaped_text(name.data(), name.size(), text_escapes{true, false});
+	return quoted;
 }
 
 std::string type_code_text(type_code type)
 {
 	char chars[4] = {char(type >> 24), char(type >> 16), char(type >> 8), char(type)};
-	if (std::all_of(chars, chars + 4, [](char c) { return isprint((unsigned char)c); }))
+	if (std::all_of(chars, chars + 4, [](char c) { return printable_ascii((unsigned char)c); }))
 		return std::string(chars, 4);
 	char hex[16];
 	snprintf(hex, sizeof(hex), "0x%08" PRIx32, type);

@@ -158,11 +158,12 @@ TEST_F(ClipboardTest, TheLockKeepsOtherProcessesOutUntilItsTimeOut)
 	waited = std::chrono::steady_clock::now() - start;
 	EXPECT_FALSE(locked);
 	EXPECT_GE(waited, std::chrono::milliseconds(4000)) << "not the default wait of 5000 ms";
+	// The warnings name the program that gives them.
+	std::string program = std::string(program_invocation_short_name) + ": ";
 	EXPECT_EQ(warning,
-		"be_clipboard: BE_CLIPBOARD_LOCK_TIMEOUT_MS=abc is not a number of milliseconds; "
-		"waiting 5000 ms\n"
-		"be_clipboard: " +
-			clipboard.path() +
+		program +
+			"BE_CLIPBOARD_LOCK_TIMEOUT_MS=abc is not a number of milliseconds; waiting 5000 ms\n" +
+			program + clipboard.path() +
 			"/system.lock is held by another program; gave "
 			"up after 5000 ms\n");
 
@@ -186,8 +187,8 @@ TEST_F(ClipboardTest, AWaitThatIsNoNumberIsSaidOnceAndTheDefaultTaken)
 			be_clipboard->Unlock();
 		});
 		EXPECT_EQ(warning,
-			std::string("be_clipboard: BE_CLIPBOARD_LOCK_TIMEOUT_MS=") + setting +
-				" is not a number of milliseconds; waiting 5000 ms\n");
+			std::string(program_invocation_short_name) + ": BE_CLIPBOARD_LOCK_TIMEOUT_MS=" +
+				setting + " is not a number of milliseconds; waiting 5000 ms\n");
 	}
 	setenv("BE_CLIPBOARD_LOCK_TIMEOUT_MS", "250", 1);
 	EXPECT_EQ(capture_stderr([&] {
