@@ -20,115 +20,22 @@
 #include <getopt.h>
 #include <new>
 
-const char* status_text(status_t status)
+namespace {
+
+void say_on_standard_error(const char* tool, const char* format, va_list arguments)
 {
-	switch (status) {
-	case B_OK:
-		return "B_OK";
-	case B_ERROR:
-		return "B_ERROR";
-	case B_NO_MEMORY:
-		return "B_NO_MEMORY";
-	case B_IO_ERROR:
-		return "B_IO_ERROR";
-	case B_PERMISSION_DENIED:
-		return "B_PERMISSION_DENIED";
-	case B_BAD_INDEX:
-		return "B_BAD_INDEX";
-	case B_BAD_TYPE:
-		return "B_BAD_TYPE";
-	case B_BAD_VALUE:
-		return "B_BAD_VALUE";
-	case B_NAME_NOT_FOUND:
-		return "B_NAME_NOT_FOUND";
-	case B_TIMED_OUT:
-		return "B_TIMED_OUT";
-	case B_NO_INIT:
-		return "B_NO_INIT";
-	case B_BUSY:
-		return "B_BUSY";
-	case B_NOT_ALLOWED:
-		return "B_NOT_ALLOWED";
-	case B_BAD_DATA:
-		return "B_BAD_DATA";
-	case B_NOT_SUPPORTED:
-		return "B_NOT_SUPPORTED";
-	case B_FILE_ERROR:
-		return "B_FILE_ERROR";
-	case B_FILE_EXISTS:
-		return "B_FILE_EXISTS";
-	case B_ENTRY_NOT_FOUND:
-		return "B_ENTRY_NOT_FOUND";
-	case B_NAME_TOO_LONG:
-		return "B_NAME_TOO_LONG";
-	case B_NOT_A_DIRECTORY:
-		return "B_NOT_A_DIRECTORY";
-	case B_DEVICE_FULL:
-		return "B_DEVICE_FULL";
-	case B_READ_ONLY_DEVICE:
-		return "B_READ_ONLY_DEVICE";
-	case B_IS_A_DIRECTORY:
-		return "B_IS_A_DIRECTORY";
-	case B_LINK_LIMIT:
-		return "B_LINK_LIMIT";
-	default:
-		return "an unknown error";
-	}
+	fprintf(stderr, "%s: ", tool);
+	vfprintf(stderr, format, arguments);
+	fputc('\n', stderr);
 }
 
-std::string status_words(status_t status)
-{
-	// The statuses the host layer makes from errno, back to the system's own words.
-	const struct
-	{
-		status_t status;
-		int error;
-	} from_errno[] = {
-		{B_ENTRY_NOT_FOUND, ENOENT},
-		{B_PERMISSION_DENIED, EACCES},
-		{B_NOT_ALLOWED, EPERM},
-		{B_NO_MEMORY, ENOMEM},
-		{B_IO_ERROR, EIO},
-		{B_BAD_VALUE, EINVAL},
-		{B_BUSY, EBUSY},
-		{B_TIMED_OUT, ETIMEDOUT},
-		{B_FILE_EXISTS, EEXIST},
-		{B_NAME_TOO_LONG, ENAMETOOLONG},
-		{B_NOT_A_DIRECTORY, ENOTDIR},
-		{B_IS_A_DIRECTORY, EISDIR},
-		{B_DEVICE_FULL, ENOSPC},
-		{B_READ_ONLY_DEVICE, EROFS},
-		{B_LINK_LIMIT, ELOOP},
-		{B_NOT_SUPPORTED, EOPNOTSUPP},
-		{B_BUFFER_OVERFLOW, EOVERFLOW},
-	};
-	for (const auto& known : from_errno) {
-		if (known.status == status)
-			return strerror(known.error);
-	}
-	switch (status) {
-	case B_BAD_DATA:
-		return "Damaged data";
-	case B_BAD_TYPE:
-		return "Wrong type";
-	case B_NAME_NOT_FOUND:
-		return "No such name";
-	case B_FILE_ERROR:
-		return "Not an open file";
-	case B_NO_INIT:
-		return "Not set up";
-	default:
-		return status_text(status);
-	}
-}
+} // namespace
 
 int tool_error(const char* tool, int status, const char* format, ...)
 {
 	va_list arguments;
 	va_start(arguments, format);
-	fprintf(stderr, "%s: ", tool);
-	vfprintf(stderr, format, arguments);
-	fputc('\n', stderr);
+	say_on_standard_error(tool, format, arguments);
 	va_end(arguments);
 	return status;
 }
@@ -137,11 +44,10 @@ int usage_error(const char* tool, const char* format, ...)
 {
 	va_list arguments;
 	va_start(arguments, format);
-	fprintf(stderr, "%s: ", tool);
-	vfprintf(stderr, format, arguments);
+	say_on_standard_error(tool, format, arguments);
 	va_end(arguments);
-	fprintf(stderr, "\nTry '%s --help'.\n", tool);
-	return 2;
+	fprintf(stderr, "Try '%s --help'.\n", tool);
+	return exit_usage;
 }
 
 int finish_output(const char* tool, int status)
@@ -149,8 +55,8 @@ int finish_output(const char* tool, int status)
 	errno = 0;
 	if (fflush(stdout) == 0 && !ferror(stdout))
 		return status;
-	fprintf(stderr, "%s: cannot write the output: %s\n", tool, strerror(errno != 0 ? errno : EIO));
-	return status == 0 ? 1 : status;
+	tool_error(tool, status, "cannot write the output: %s", strerror(errno != 0 ? errno : EIO));
+	return status == exit_ok ? exit_failure : status;
 }
 
 int report_option_error(const char* tool, int chosen, char** argv)
@@ -179,7 +85,7 @@ int parse_help_option(const char* tool, int argc, char** argv, void (*print_usag
 		return -1;
 	if (chosen == 'h') {
 		print_usage(stdout);
-		return finish_output(tool, 0);
+		return finish_output(tool, exit_ok);
 	}
 	return report_option_error(tool, chosen, argv);
 }
@@ -189,16 +95,16 @@ int run_tool(const char* tool, int (*body)(int argc, char** argv), int argc, cha
 	try {
 		return body(argc, argv);
 	} catch (const std::bad_alloc&) {
-		fprintf(stderr, "%s: not enough memory\n", tool);
+		return tool_error(tool, exit_failure, "not enough memory");
 	} catch (const std::exception& error) {
-		fprintf(stderr, "%s: %s\n", tool, error.what());
+		return tool_error(tool, exit_failure, "%s", error.what());
 	}
-	return 1;
 }
 
-std::string value_text(type_code type, const char* data, size_t size)
+std::string value_text(type_code type, const char* data, size_t size, bool whole)
 {
-	const size_t longest_text = 64, longest_hex = 32;
+	const size_t longest_text = whole ? std::string::npos : 64;
+	const size_t longest_hex = whole ? size : 32;
 	char piece[96];
 	std::string out;
 	if (type == B_RECT_TYPE && size == sizeof(BRect)) {

@@ -24,17 +24,10 @@ const int exit_usage = 2;
 __attribute__((format(printf, 3, 4))) int tool_error(
 	const char* tool, int status, const char* format, ...);
 
-// The constant's name of a status, for the tools' messages.
-const char* status_text(status_t status);
-
 // An attribute's value as listattr -l and catattr show it: a rectangle or integer decoded,
-// text as text (valid UTF-8 as it is, anything else escaped, cut at 64 bytes), other bytes in
-// hex (cut at 32), with "..." where it was cut.
-std::string value_text(type_code type, const char* data, size_t size);
-
-// A status in words, as the host's own programs say it: "No such file or directory" for
-// B_ENTRY_NOT_FOUND, and so on.
-std::string status_words(status_t status);
+// text as text (valid UTF-8 as it is, anything else escaped), other bytes in hex. Unless
+// whole, text is cut at 64 bytes and hex at 32, with "..." where it was cut.
+std::string value_text(type_code type, const char* data, size_t size, bool whole = false);
 
 // One line on standard error naming the problem, then "Try 'TOOL --help'."; the exit status
 // of a usage error.
@@ -48,15 +41,16 @@ int report_option_error(const char* tool, int chosen, char** argv);
 
 // For a tool whose only option is --help: parses argv up to the first operand, which is then
 // argv[optind]. Gives -1 to go on, or the exit status to end with: 0 once the usage is
-// printed for --help, 2 for any other option.
+// printed for --help, exit_usage for any other option.
 int parse_help_option(const char* tool, int argc, char** argv, void (*print_usage)(FILE* out));
 
-// Runs a tool's body, and ends it with one message and status 1 where the body runs out of
+// Runs a tool's body, and ends it with one message and exit_failure where the body runs out of
 // memory or meets any other exception, so that no tool ends on an uncaught one.
 int run_tool(const char* tool, int (*body)(int argc, char** argv), int argc, char** argv);
 
 // The exit status of a tool that would end with status: the same, once all its output has
-// reached standard output; 1, with one message, when that output could not be written.
+// reached standard output; exit_failure, with one message, when that output could not be
+// written.
 int finish_output(const char* tool, int status);
 
 #endif

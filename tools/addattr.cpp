@@ -25,10 +25,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "AttributeTarget.h"
 #include "HostAttributes.h"
 #include "ToolText.h"
 
 namespace {
+
+const char* const tool = "addattr";
 
 // The kernel's limit on an extended attribute's value, less the type code before the bytes.
 const size_t max_value_size = XATTR_SIZE_MAX - sizeof(type_code);
@@ -36,9 +39,10 @@ const size_t max_value_size = XATTR_SIZE_MAX - sizeof(type_code);
 void print_usage(FILE* out)
 {
 	fprintf(out,
-		"usage: addattr [-t|--type rect|int32|raw|string] NAME VALUE PATH ...\n"
+		"usage: addattr [-P] [-t|--type rect|int32|raw|string] NAME VALUE PATH ...\n"
 		"\n"
-		"Writes the attribute NAME with VALUE to each PATH, replacing what was there.\n"
+		"Writes the attribute NAME with VALUE to each PATH, replacing what was there. A\n"
+		"symbolic link is followed to the node it points at.\n" LINK_RULE_USAGE
 		"  rect    four numbers left,top,right,bottom, such as 10,20,610,420\n"
 		"  int32   a whole number: decimal from -2147483648 to 2147483647, or 0x\n"
 		"          hexadecimal up to 0xFFFFFFFF, the bits as they are\n"
@@ -48,6 +52,12 @@ void print_usage(FILE* out)
 		"A value that does not fit its type is refused and nothing is written.\n"
 		"Exit status: 0 when every node was written; 1 when a node could not be written;\n"
 		"2 for a bad value, name or type, or another usage error (nothing written).\n");
+}
+
+// A value or path given on the command line, between quotes, as the messages show it.
+std::string quoted(const std::string& text)
+{
+	return escaped_text(text.data(), text.size(), text_escapes{true, true});
 }
 
 // The text without the blanks around it.
@@ -116,19 +126,19 @@ bool parse_raw(const std::string& text, std::string* bytes, std::string* problem
 		int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 		struct stat st;
 		if (fd < 0 || fstat(fd, &st) != 0) {
-			*problem = "cannot read " + path + ": " + strerror(errno);
+			*problem = "cannot read " + printable_name(path) + ": " + strerror(errno);
 			if (fd >= 0)
 				close(fd);
 			return false;
 		}
 		if (!S_ISREG(st.st_mode)) {
 			close(fd);
-			*problem = "cannot read " + path + ": it is not a plain file";
+			*problem = "cannot read " + printable_name(path) + ": it is not a plain file";
 			return false;
 		}
 		std::unique_ptr<FILE, decltype(&fclose)> in(fdopen(fd, "rb"), fclose);
 		if (!in) {
-			*problem = "cannot read " + path + ": " + strerror(errno);
+			*problem = "cannot read " + printable_name(path) + ": " + strerror(errno);
 			close(fd);
 			return false;
 		}
@@ -137,13 +147,13 @@ bool parse_raw(const std::string& text, std::string* bytes, std::string* problem
 		size_t got;
 		while ((got = fread(block, 1, sizeof(block), in.get())) > 0) {
 			if (bytes->size() + got > max_value_size) {
-				*problem = path + " is larger than an attribute can hold";
+				*problem = printable_name(path) + " is larger than an attribute can hold";
 				return false;
 			}
 			bytes->append(block, got);
 		}
 		if (ferror(in.get())) {
-			*problem = "cannot read " + path + ": " + strerror(errno);
+			*problem = "cannot read " + printable_name(path) + ": " + strerror(errno);
 			return false;
 		}
 		return true;
@@ -158,7 +168,7 @@ bool parse_raw(const std::string& text, std::string* bytes, std::string* problem
 		char* end = NULL;
 		long value = strtol(pair, &end, 16);
 		if (*end != '\0' || !isxdigit((unsigned char)pair[0])) {
-			*problem = "\"" + text + "\" is not hexadecimal";
+			*problem = quoted(text) + " is not hexadecimal";
 			return false;
 		}
 		*bytes += char(value);
@@ -173,6 +183,7 @@ namespace {
 int tool_main(int argc, char** argv)
 {
 	std::string type_name = "string";
+	bool follow_links = true;
 	// Long options have values of their own, so that a refused one is named as written.
 	enum { option_type = 1000 };
 	const option options[] = {
@@ -183,23 +194,26 @@ int tool_main(int argc, char** argv)
 	// Options end at NAME, so that a VALUE such as -5 is taken as it stands.
 	opterr = 0;
 	int chosen;
-	while ((chosen = getopt_long(argc, argv, "+:ht:", options, NULL)) != -1) {
+	while ((chosen = getopt_long(argc, argv, "+:hPt:", options, NULL)) != -1) {
 		switch (chosen) {
 		case 'h':
 			print_usage(stdout);
-			return finish_output("addattr", 0);
+			return finish_output(tool, exit_ok);
+		case 'P':
+			follow_links = false;
+			break;
 		case 't':
 		case option_type:
 			type_name = optarg;
 			break;
 		default:
-			return report_option_error("addattr", chosen, argv);
+			return report_option_error(tool, chosen, argv);
 		}
 	}
 	int arg = optind;
 	if (argc - arg < 3) {
 		const char* missing[] = {"NAME, VALUE and PATH", "VALUE and PATH", "PATH"};
-		return usage_error("addattr", "no %s given", missing[argc - arg]);
+		return usage_error(tool, "no %s given", missing[argc - arg]);
 	}
 	const char* name = argv[arg++];
 	std::string text = argv[arg++];
@@ -211,11 +225,11 @@ int tool_main(int argc, char** argv)
 	if (type_name == "rect") {
 		type = B_RECT_TYPE;
 		parsed = parse_rect(text, &bytes);
-		problem = "\"" + text + "\" is not a rectangle left,top,right,bottom";
+		problem = quoted(text) + " is not a rectangle left,top,right,bottom";
 	} else if (type_name == "int32") {
 		type = B_INT32_TYPE;
 		parsed = parse_int32(text, &bytes);
-		problem = "\"" + text + "\" is not a 32-bit whole number";
+		problem = quoted(text) + " is not a 32-bit whole number";
 	} else if (type_name == "raw") {
 		type = B_RAW_TYPE;
 		parsed = parse_raw(text, &bytes, &problem);
@@ -224,40 +238,35 @@ int tool_main(int argc, char** argv)
 		bytes = text + '\0';
 		parsed = true;
 	} else {
-		return usage_error("addattr", "unknown type %s (rect, int32, raw or string)",
+		return usage_error(tool, "unknown type %s (rect, int32, raw or string)",
 			printable_name(type_name).c_str());
 	}
-	if (!parsed) {
-		fprintf(stderr, "addattr: %s; nothing written\n", problem.c_str());
-		return 2;
-	}
+	if (!parsed)
+		return tool_error(tool, exit_usage, "%s; nothing written", problem.c_str());
 	if (name[0] == '\0' || strlen(name) >= B_ATTR_NAME_LENGTH || !host_attribute_name_fits(name)) {
-		fprintf(stderr,
-			"addattr: an attribute name has 1 to %d characters, and fewer where it holds '/' "
-			"or '%%'; nothing written\n",
+		return tool_error(tool, exit_usage,
+			"an attribute name has 1 to %d characters, and fewer where it holds '/' or '%%'; "
+			"nothing written",
 			host_longest_attribute_name);
-		return 2;
 	}
 
-	int result = 0;
+	int result = exit_ok;
 	for (; arg < argc; arg++) {
-		BNode node(argv[arg]);
-		ssize_t written = node.InitCheck() == B_OK
-			? node.WriteAttr(name, type, 0, bytes.data(), bytes.size())
-			: node.InitCheck();
-		if (written != ssize_t(bytes.size())) {
-			fprintf(stderr, "addattr: %s: cannot write %s: %s\n", printable_name(argv[arg]).c_str(),
-				printable_name(name).c_str(),
+		BNode node;
+		status_t opened = open_attribute_target(argv[arg], follow_links, &node);
+		ssize_t written =
+			opened == B_OK ? node.WriteAttr(name, type, 0, bytes.data(), bytes.size()) : opened;
+		if (written != ssize_t(bytes.size()))
+			result = tool_error(tool, exit_failure, "%s: cannot write %s: %s",
+				printable_name(argv[arg]).c_str(), printable_name(name).c_str(),
 				written < 0 ? status_words(status_t(written)).c_str() : "short write");
-			result = 1;
-		}
 	}
-	return finish_output("addattr", result);
+	return finish_output(tool, result);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-	return run_tool("addattr", tool_main, argc, argv);
+	return run_tool(tool, tool_main, argc, argv);
 }

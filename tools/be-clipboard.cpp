@@ -20,6 +20,8 @@
 
 namespace {
 
+const char* const tool = "be-clipboard";
+
 void print_usage(FILE* out)
 {
 	fprintf(out,
@@ -46,26 +48,34 @@ template <typename Change> int with_clipboard(bool commit, Change change)
 	BMessage* data = be_clipboard->Data();
 	if (data == NULL) {
 		be_clipboard->Unlock();
-		return tool_error("be-clipboard", exit_failure, "the clipboard's store cannot be read");
+		return tool_error(tool, exit_failure, "the clipboard's store cannot be read");
 	}
 	change(*data);
 	status_t status = commit ? be_clipboard->Commit() : B_OK;
 	be_clipboard->Unlock();
 	if (status != B_OK)
-		return tool_error("be-clipboard", exit_failure, "cannot store the clipboard: %s",
-			status_words(status).c_str());
+		return tool_error(
+			tool, exit_failure, "cannot store the clipboard: %s", status_words(status).c_str());
 	return exit_ok;
 }
 
 int show(char** /*operands*/)
 {
-	// Showing makes nothing: a clipboard with no store shows as empty.
-	if (!host_clipboard_has_store(be_clipboard->Name())) {
-		BMessage().PrintToStream();
-		return finish_output("be-clipboard", exit_ok);
+	// Showing makes nothing: a clipboard with no store shows as empty. A folder that the
+	// clipboard refuses is refused here too, never shown as an empty clipboard.
+	host_clipboard_store state = host_clipboard_store_state(be_clipboard->Name());
+	if (state == host_clipboard_store::refused)
+		return exit_failure;
+	BMessage shown;
+	if (state == host_clipboard_store::present) {
+		// A copy is printed once the lock is given up, so that a reader that is slow to
+		// take the output never keeps other programs from the clipboard.
+		int status = with_clipboard(false, [&shown](BMessage& data) { shown = data; });
+		if (status != exit_ok)
+			return status;
 	}
-	int status = with_clipboard(false, [](BMessage& data) { data.PrintToStream(); });
-	return finish_output("be-clipboard", status);
+	shown.PrintToStream();
+	return finish_output(tool, exit_ok);
 }
 
 int set_text(char** operands)
@@ -73,7 +83,7 @@ int set_text(char** operands)
 	const char* text = operands[1];
 	// A message holds no item of no bytes; an empty text would only remove the one there.
 	if (text[0] == '\0')
-		return usage_error("be-clipboard", "set-text needs a text that is not empty");
+		return usage_error(tool, "set-text needs a text that is not empty");
 	return with_clipboard(true, [text](BMessage& data) {
 		data.RemoveName("text/plain");
 		data.AddData("text/plain", B_MIME_TYPE, text, ssize_t(strlen(text)));
@@ -89,8 +99,8 @@ int clear(char** /*operands*/)
 		status = be_clipboard->Commit();
 	be_clipboard->Unlock();
 	if (status != B_OK)
-		return tool_error("be-clipboard", exit_failure, "cannot clear the clipboard: %s",
-			status_words(status).c_str());
+		return tool_error(
+			tool, exit_failure, "cannot clear the clipboard: %s", status_words(status).c_str());
 	return exit_ok;
 }
 
@@ -100,12 +110,12 @@ int hold(char** operands)
 	errno = 0;
 	long seconds = strtol(operands[1], &end, 10);
 	if (errno != 0 || *end != '\0' || end == operands[1] || seconds < 0 || seconds > 86400)
-		return usage_error("be-clipboard", "%s is not a number of seconds (0 to 86400)",
+		return usage_error(tool, "%s is not a number of seconds (0 to 86400)",
 			printable_name(operands[1]).c_str());
 	if (!be_clipboard->Lock())
 		return exit_failure;
 	printf("locked\n");
-	if (finish_output("be-clipboard", exit_ok) != exit_ok) {
+	if (finish_output(tool, exit_ok) != exit_ok) {
 		be_clipboard->Unlock();
 		return exit_failure;
 	}
@@ -129,29 +139,29 @@ const struct command
 
 int tool_main(int argc, char** argv)
 {
-	int parsed = parse_help_option("be-clipboard", argc, argv, print_usage);
+	int parsed = parse_help_option(tool, argc, argv, print_usage);
 	if (parsed >= 0)
 		return parsed;
 	char** operands = argv + optind;
 	int operand_count = argc - optind;
 	if (operand_count == 0)
-		return usage_error("be-clipboard", "no command given");
+		return usage_error(tool, "no command given");
 	for (const command& known : commands) {
 		if (strcmp(operands[0], known.name) != 0)
 			continue;
 		if (operand_count - 1 == known.values)
 			return known.run(operands);
-		return usage_error("be-clipboard", "%s %s", known.name,
+		return usage_error(tool, "%s %s", known.name,
 			known.values == 0                      ? "takes no value"
 				: operand_count - 1 < known.values ? "needs a value"
 												   : "takes one value");
 	}
-	return usage_error("be-clipboard", "unknown command %s", printable_name(operands[0]).c_str());
+	return usage_error(tool, "unknown command %s", printable_name(operands[0]).c_str());
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-	return run_tool("be-clipboard", tool_main, argc, argv);
+	return run_tool(tool, tool_main, argc, argv);
 }

@@ -170,7 +170,7 @@ int tool_main(int argc, char** argv)
 			break;
 		case 'h':
 			print_usage(stdout);
-			return finish_output("host-rc", 0);
+			return finish_output("host-rc", exit_ok);
 		default:
 			return report_option_error("host-rc", chosen, argv);
 		}

@@ -64,9 +64,10 @@ void print_usage(FILE* out)
 		"Lists every resource of each file: type code, id, name and size, then its\n"
 		"value: strings as text, the launch flags by name, both version records, the\n"
 		"file types message, and the icons drawn as text.\n"
-		"Exit status: 0 when every file was listed; 1 when a file cannot be read, has no\n"
-		"resources or damaged ones, or the output could not be written; 2 for a usage\n"
-		"error.\n");
+		"A symbolic link is followed to the file it points at.\n"
+		"Exit status: 0 when every file was listed (a file without resources lists 0);\n"
+		"1 when a file cannot be read, is no program or add-on file, has damaged\n"
+		"resources, or the output could not be written; 2 for a usage error.\n");
 }
 
 std::string quoted(const char* text, size_t length)
@@ -173,14 +174,14 @@ bool list_resources(const char* path)
 			: status == B_IO_ERROR                ? "it is not a program or add-on file"
 			: status == B_BAD_VALUE               ? "it is not a plain file"
 												  : NULL;
-		fprintf(stderr, "listres: %s: %s\n", printable_name(path).c_str(),
+		tool_error("listres", exit_failure, "%s: %s", printable_name(path).c_str(),
 			reason != NULL ? reason : status_words(status).c_str());
 		return false;
 	}
 	int32 count = 0;
 	while (resources.GetResourceInfo(count, NULL, NULL, NULL, NULL))
 		count++;
-	printf("%s: %d resource%s\n", path, int(count), count == 1 ? "" : "s");
+	printf("%s: %d resource%s\n", printable_name(path).c_str(), int(count), count == 1 ? "" : "s");
 	for (int32 index = 0; index < count; index++) {
 		type_code type;
 		int32 id;
@@ -225,7 +226,7 @@ int tool_main(int argc, char** argv)
 	bool all_listed = true;
 	for (int arg = optind; arg < argc; arg++)
 		all_listed = list_resources(argv[arg]) && all_listed;
-	return finish_output("listres", all_listed ? 0 : 1);
+	return finish_output("listres", all_listed ? exit_ok : exit_failure);
 }
 
 } // namespace

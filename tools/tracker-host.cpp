@@ -32,6 +32,8 @@
 
 namespace {
 
+const char* const tool = "tracker-host";
+
 // An add-on that cannot be found or loaded ends as a usage error does.
 const int exit_module = exit_usage;
 // A list entry is a path; one longer is no entry but a runaway list. So is a list of more
@@ -52,10 +54,11 @@ void print_usage(FILE* out)
 		"folder is DIR (default: the current folder) and the selection is ENTRY ... in the\n"
 		"order given, followed by the entries read from FILE ('-' for standard input), one\n"
 		"path a line (a CR before the line end belongs to the line end), or separated by\n"
-		"NUL characters with -0; empty entries select nothing. Every entry and the window's\n"
-		"folder must exist, as in the Tracker; --allow-missing passes missing ones on, as\n"
-		"the Tracker does with an entry that goes before the add-on runs. Standard output\n"
-		"is the add-on's own.\n"
+		"NUL characters with -0; empty entries select nothing. Every entry must exist, and\n"
+		"DIR must be a folder, as in the Tracker; --allow-missing passes missing entries\n"
+		"on, as the Tracker does with an entry that goes before the add-on runs, but only\n"
+		"in a folder that exists: an entry is named by its folder. Standard output is the\n"
+		"add-on's own.\n"
 		"\n"
 		"ADDON is the path of a module (such as add-ons/Tracker/KeswoldCopy.so), or a name\n"
 		"such as KeswoldCopy that is looked up in the folders of TRACKER_ADDON_PATH\n"
@@ -65,8 +68,8 @@ void print_usage(FILE* out)
 		"\n"
 		"Exit status: 0 once process_refs has returned; 1 when the add-on's output could\n"
 		"not be written; 2 for a usage error (a selection list that cannot be read, an\n"
-		"entry that names nothing or is longer than a path) or an add-on that cannot be\n"
-		"found or loaded, or has no process_refs.\n");
+		"entry that names nothing or is longer than a path, a DIR that is no folder) or an\n"
+		"add-on that cannot be found or loaded, or has no process_refs.\n");
 }
 
 bool is_file(const std::string& path)
@@ -178,19 +181,25 @@ public:
 	bool make_ref(const char* path, entry_ref* ref, const char* what = "")
 	{
 		const char* name = NULL;
-		status_t status = ref_for(path, ref, &name);
+		bool folder_missing = false;
+		status_t status = ref_for(path, ref, &name, &folder_missing);
 		struct stat st;
 		// An entry of the folder last looked up is looked at within it.
 		if (status == B_OK && !allow_missing_ &&
 			(name != NULL ? fstatat(folder_fd_, name, &st, AT_SYMLINK_NOFOLLOW)
 						  : lstat(ref->path.c_str(), &st)) != 0)
 			status = B_ENTRY_NOT_FOUND;
-		if (status != B_OK) {
-			fprintf(stderr, "tracker-host: no entry for %s%s: %s\n", what,
+		if (status == B_OK)
+			return true;
+		// A ref names an entry within its folder, so that a missing entry can be handed on
+		// only in a folder that exists.
+		if (folder_missing && allow_missing_)
+			tool_error(tool, exit_usage, "no entry for %s%s: its folder %s does not exist", what,
+				printable_name(path).c_str(), printable_name(folder_text_of(path)).c_str());
+		else
+			tool_error(tool, exit_usage, "no entry for %s%s: %s", what,
 				printable_name(path).c_str(), status_words(status).c_str());
-			return false;
-		}
-		return true;
+		return false;
 	}
 
 	// Adds the entry that path names to the selection; false, with a message, when it names
@@ -205,8 +214,17 @@ public:
 	}
 
 private:
-	// name is set to the entry's own name when the ref was made within the folder kept open.
-	status_t ref_for(const char* path, entry_ref* ref, const char** entry_name)
+	// The folder part of an entry's path, as it was written ("./" for none).
+	static std::string folder_text_of(const char* path)
+	{
+		const char* slash = strrchr(path, '/');
+		return slash == NULL ? "./" : std::string(path, size_t(slash + 1 - path));
+	}
+
+	// name is set to the entry's own name when the ref was made within the folder kept open;
+	// folder_missing, when the folder part names nothing.
+	status_t ref_for(
+		const char* path, entry_ref* ref, const char** entry_name, bool* folder_missing)
 	{
 		size_t length = strlen(path);
 		const char* slash = strrchr(path, '/');
@@ -214,15 +232,18 @@ private:
 		// A path that names a folder itself is resolved whole.
 		if (length == 0 || name[0] == '\0' || strcmp(name, ".") == 0 || strcmp(name, "..") == 0)
 			return get_ref_for_path(path, ref);
-		std::string folder_text = slash == NULL ? "./" : std::string(path, size_t(name - path));
+		std::string folder_text = folder_text_of(path);
 		if (folder_text != folder_text_) {
 			entry_ref folder;
 			status_t status = get_ref_for_path(folder_text.c_str(), &folder);
+			*folder_missing = status == B_ENTRY_NOT_FOUND;
 			if (status != B_OK)
 				return status;
 			int folder_fd = open(folder.path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-			if (folder_fd < 0)
+			if (folder_fd < 0) {
+				*folder_missing = errno != ENOTDIR;
 				return errno == ENOTDIR ? B_NOT_A_DIRECTORY : B_ENTRY_NOT_FOUND;
+			}
 			if (folder_fd_ >= 0)
 				close(folder_fd_);
 			folder_fd_ = folder_fd;
@@ -251,22 +272,23 @@ bool add_entries_from(
 {
 	std::unique_ptr<FILE, decltype(&fclose)> file(NULL, fclose);
 	FILE* in = stdin;
-	const char* shown = source == "-" ? "standard input" : source.c_str();
+	std::string shown_text = source == "-" ? "standard input" : printable_name(source);
+	const char* shown = shown_text.c_str();
 	if (source != "-") {
 		file.reset(fopen(source.c_str(), "rb"));
 		if (!file) {
-			fprintf(stderr, "tracker-host: cannot read %s: %s\n", shown, strerror(errno));
+			tool_error(tool, exit_usage, "cannot read %s: %s", shown, strerror(errno));
 			return false;
 		}
 		in = file.get();
 	}
 	struct stat st;
 	if (fstat(fileno(in), &st) != 0) {
-		fprintf(stderr, "tracker-host: cannot read %s: %s\n", shown, strerror(errno));
+		tool_error(tool, exit_usage, "cannot read %s: %s", shown, strerror(errno));
 		return false;
 	}
 	if (S_ISDIR(st.st_mode)) {
-		fprintf(stderr, "tracker-host: cannot read %s: it is a folder\n", shown);
+		tool_error(tool, exit_usage, "cannot read %s: it is a folder", shown);
 		return false;
 	}
 	char delimiter = nul_separated ? '\0' : '\n';
@@ -278,23 +300,22 @@ bool add_entries_from(
 		int c = getc_unlocked(in);
 		if (c == EOF) {
 			if (ferror(in)) {
-				fprintf(stderr, "tracker-host: cannot read %s: %s\n", shown,
+				tool_error(tool, exit_usage, "cannot read %s: %s", shown,
 					strerror(errno != 0 ? errno : EIO));
 				return false;
 			}
 			ended = true;
 		} else if (char(c) != delimiter) {
 			if (c == '\0') {
-				fprintf(stderr,
-					"tracker-host: %s, line %zu: a path with a NUL character (NUL-separated "
-					"lists take -0)\n",
+				tool_error(tool, exit_usage,
+					"%s, line %zu: a path with a NUL character (NUL-separated lists take -0)",
 					shown, number);
 				return false;
 			}
 			if (entry.size() == longest_entry) {
-				fprintf(stderr,
-					"tracker-host: %s, %s %zu: an entry longer than a path can be (%zu bytes)\n",
-					shown, nul_separated ? "entry" : "line", number, longest_entry);
+				tool_error(tool, exit_usage,
+					"%s, %s %zu: an entry longer than a path can be (%zu bytes)", shown,
+					nul_separated ? "entry" : "line", number, longest_entry);
 				return false;
 			}
 			entry += char(c);
@@ -305,8 +326,8 @@ bool add_entries_from(
 		if (!nul_separated && !entry.empty() && entry.back() == '\r')
 			entry.pop_back();
 		if (number > most_list_entries) {
-			fprintf(
-				stderr, "tracker-host: %s holds more than %zu entries\n", shown, most_list_entries);
+			tool_error(
+				tool, exit_usage, "%s holds more than %zu entries", shown, most_list_entries);
 			return false;
 		}
 		if (!entry.empty() && !selected.add(msg, entry.c_str()))
@@ -322,8 +343,8 @@ process_refs_function find_process_refs(void* handle, const std::string& module)
 {
 	void* symbol = dlsym(handle, "process_refs");
 	if (symbol == NULL) {
-		fprintf(stderr, "tracker-host: %s is not a Tracker add-on: it has no process_refs\n",
-			module.c_str());
+		tool_error(tool, exit_usage, "%s is not a Tracker add-on: it has no process_refs",
+			printable_name(module).c_str());
 		return NULL;
 	}
 	Dl_info info;
@@ -331,9 +352,9 @@ process_refs_function find_process_refs(void* handle, const std::string& module)
 	bool described = dladdr1(symbol, &info, &found, RTLD_DL_SYMENT) != 0 && found != NULL;
 	const ElfW(Sym)* entry = static_cast<const ElfW(Sym)*>(found);
 	if (!described || ELF64_ST_TYPE(entry->st_info) != STT_FUNC) {
-		fprintf(stderr,
-			"tracker-host: %s is not a Tracker add-on: its process_refs is not a function\n",
-			module.c_str());
+		tool_error(tool, exit_usage,
+			"%s is not a Tracker add-on: its process_refs is not a function",
+			printable_name(module).c_str());
 		return NULL;
 	}
 	return reinterpret_cast<process_refs_function>(symbol);
@@ -364,13 +385,13 @@ int tool_main(int argc, char** argv)
 		switch (chosen) {
 		case 'h':
 			print_usage(stdout);
-			return finish_output("tracker-host", 0);
+			return finish_output(tool, exit_ok);
 		case option_window:
 			window = optarg;
 			break;
 		case option_entries_from:
 			if (optarg[0] == '\0')
-				return usage_error("tracker-host",
+				return usage_error(tool,
 					"--entries-from needs a file ('-' for standard input), not an empty value");
 			entries_from = optarg;
 			break;
@@ -381,34 +402,40 @@ int tool_main(int argc, char** argv)
 			allow_missing = true;
 			break;
 		default:
-			return report_option_error("tracker-host", chosen, argv);
+			return report_option_error(tool, chosen, argv);
 		}
 	}
 	int arg = optind;
 	if (arg >= argc)
-		return usage_error("tracker-host", "no add-on named (such as KeswoldCopy)");
+		return usage_error(tool, "no add-on named (such as KeswoldCopy)");
 	if (nul_separated && entries_from.empty())
-		return usage_error("tracker-host", "-0 goes with --entries-from");
+		return usage_error(tool, "-0 goes with --entries-from");
 	std::string addon = argv[arg++];
 
 	selection selected(allow_missing);
 	entry_ref dir_ref;
-	if (window.size() > longest_entry) {
-		fprintf(stderr,
-			"tracker-host: the window's folder is longer than a path can be (%zu bytes)\n",
-			longest_entry);
-		return exit_usage;
-	}
+	if (window.size() > longest_entry)
+		return tool_error(tool, exit_usage,
+			"the window's folder is longer than a path can be (%zu bytes)", longest_entry);
 	if (!selected.make_ref(window.c_str(), &dir_ref, "the window's folder "))
 		return exit_usage;
+	// A Tracker window shows a folder; a link to one is named by the folder itself.
+	struct stat window_st;
+	if (lstat(dir_ref.path.c_str(), &window_st) != 0)
+		return tool_error(tool, exit_usage, "no entry for the window's folder %s: %s",
+			printable_name(window).c_str(), strerror(errno));
+	if (S_ISLNK(window_st.st_mode))
+		return tool_error(tool, exit_usage,
+			"the window's folder %s is a symbolic link; give the folder itself (%s/)",
+			printable_name(window).c_str(), printable_name(window).c_str());
+	if (!S_ISDIR(window_st.st_mode))
+		return tool_error(tool, exit_usage, "the window's folder %s is not a folder",
+			printable_name(window).c_str());
 	BMessage msg(refs_received);
 	for (int number = 1; arg < argc; arg++, number++) {
-		if (strlen(argv[arg]) > longest_entry) {
-			fprintf(stderr,
-				"tracker-host: entry %d: an entry longer than a path can be (%zu bytes)\n", number,
-				longest_entry);
-			return exit_usage;
-		}
+		if (strlen(argv[arg]) > longest_entry)
+			return tool_error(tool, exit_usage,
+				"entry %d: an entry longer than a path can be (%zu bytes)", number, longest_entry);
 		if (!selected.add(&msg, argv[arg]))
 			return exit_usage;
 	}
@@ -418,21 +445,18 @@ int tool_main(int argc, char** argv)
 	std::string module;
 	if (!find_module(addon, &module)) {
 		std::string found = addons_found();
-		fprintf(stderr,
-			"tracker-host: cannot find the add-on %s in TRACKER_ADDON_PATH or the "
-			"add-on folders; %s\n",
+		return tool_error(tool, exit_module,
+			"cannot find the add-on %s in TRACKER_ADDON_PATH or the add-on folders; %s",
 			printable_name(addon).c_str(),
 			found.empty() ? "none is there" : ("these are there: " + found).c_str());
-		return exit_module;
 	}
 	void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
 	if (handle == NULL) {
 		// A path is taken as the module itself; a program of the same name is not one.
-		fprintf(stderr,
-			"tracker-host: cannot load %s: %s (a path names an add-on module, such as "
-			"add-ons/Tracker/KeswoldCopy.so; a name such as KeswoldCopy is looked up)\n",
-			printable_name(module).c_str(), dlerror());
-		return exit_module;
+		return tool_error(tool, exit_module,
+			"cannot load %s: %s (a path names an add-on module, such as "
+			"add-ons/Tracker/KeswoldCopy.so; a name such as KeswoldCopy is looked up)",
+			printable_name(module).c_str(), printable_name(dlerror()).c_str());
 	}
 	process_refs_function process_refs = find_process_refs(handle, module);
 	if (process_refs == NULL) {
@@ -444,14 +468,14 @@ int tool_main(int argc, char** argv)
 	if (!isatty(STDOUT_FILENO))
 		setvbuf(stdout, NULL, _IOFBF, 1 << 16);
 	process_refs(dir_ref, &msg, NULL);
-	int written = finish_output("tracker-host", 0);
+	int written = finish_output(tool, exit_ok);
 	dlclose(handle);
-	return written == 0 ? 0 : exit_failure;
+	return written == exit_ok ? exit_ok : exit_failure;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-	return run_tool("tracker-host", tool_main, argc, argv);
+	return run_tool(tool, tool_main, argc, argv);
 }

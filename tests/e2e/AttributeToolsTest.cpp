@@ -166,14 +166,14 @@ TEST_F(EndToEndTest, RmattrAndCatattrWorkAsThePlatformsTools)
 			link + " : RECT : BRect(l:120.0, t:80.0, r:860.0, b:620.0)\n", ""},
 		{{"catattr", "-r", "note", a}, 0, std::string("caf\xc3\xa9", 5) + '\0', ""},
 		{{"catattr", "note", a, b}, 1, a + " : CSTR : \"caf\xc3\xa9\"\n",
-			"catattr: " + b + ": note: No such file or directory\n"},
+			"catattr: " + b + " has no attribute note\n"},
 		{{"catattr", "-P", "note", link}, 1, "",
-			"catattr: " + link + ": note: No such file or directory\n"},
+			"catattr: " + link + " has no attribute note\n"},
 		// Linux keeps no user attributes on a link, and refuses to remove one.
 		{{"rmattr", "-P", "note", link}, 1, "",
 			"rmattr: " + link + ": note: Operation not permitted\n"},
 		{{"rmattr", "note", b, link}, 1, "",
-			"rmattr: " + b + ": note: No such file or directory\n"},
+			"rmattr: " + b + " has no attribute note\n"},
 		{{"rmattr", "-p", "_trk/*_le", link}, 0, "", ""},
 	};
 	for (const auto& item : cases) {
@@ -219,7 +219,7 @@ TEST(ErrorWords, ARefusedPermissionReadsPermissionDenied)
 	std::string bin = KESWOLD_BIN_DIR;
 	const std::pair<std::vector<std::string>, std::string> cases[] = {
 		{{bin + "/listattr", closed}, "listattr: " + closed + ": Permission denied\n"},
-		{{bin + "/catattr", "x", closed}, "catattr: " + closed + ": x: Permission denied\n"},
+		{{bin + "/catattr", "x", closed}, "catattr: " + closed + ": Permission denied\n"},
 		{{bin + "/rmattr", "x", closed}, "rmattr: " + closed + ": Permission denied\n"},
 	};
 	// The tool's message is written where the unprivileged user may write.

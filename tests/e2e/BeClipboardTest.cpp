@@ -37,7 +37,7 @@ TEST_F(EndToEndTest, BeClipboardShowMakesNothingAndARefusalIsOneLine)
 		program_result refused = run(args);
 		EXPECT_EQ(refused.status, 1);
 		EXPECT_EQ(refused.err,
-			"be_clipboard: refusing the clipboard folder " + open_folder +
+			"be-clipboard: refusing the clipboard folder " + open_folder +
 				": others may use it (mode 0755); it must be 0700\n");
 	}
 }
