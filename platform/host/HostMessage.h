@@ -8,21 +8,18 @@
 
 #include <Message.h>
 
-struct message_storage;
-
 // What the host's own programs need of a message beyond the platform's calls: reading a
 // flattened message from bytes that may be damaged or cut short, and writing the flattened
 // form straight to a file.
 class host_message_io
 {
 public:
-	// Reads exactly size bytes; B_BAD_DATA, and an empty message, when they are not one
-	// whole message.
+	// Reads exactly size bytes: B_NOT_A_MESSAGE when they do not start as a message,
+	// B_BAD_VALUE when they are not one whole message as the platform's Flatten writes it;
+	// either way the message is left as it was.
 	static status_t unflatten(BMessage& message, const char* data, size_t size);
 	// The status of the first write that failed.
 	static status_t write_flattened(const BMessage& message, int fd);
-	// The storage behind a message, for the layer's own code, which knows it.
-	static message_storage& storage_of(BMessage& message);
 };
 
 #endif

@@ -11,7 +11,8 @@
 #include <TypeConstants.h>
 
 struct entry_ref;
-struct message_storage;
+class message_storage;
+class message_loader;
 
 // Named, typed fields in the order they were added, each holding one or more items.
 class BMessage
@@ -67,17 +68,19 @@ public:
 	status_t FindMessage(const char* name, BMessage* message) const;
 	status_t FindMessage(const char* name, int32 index, BMessage* message) const;
 
-	// The flattened form is the host's own versioned byte format. Flatten gives
+	// The flattened form is the platform's, in the host's byte order. Flatten gives
 	// B_BUFFER_OVERFLOW for a buffer smaller than FlattenedSize(), Unflatten B_NOT_A_MESSAGE
-	// for bytes that do not start as a message. Unflatten trusts the
-	// buffer to hold a whole message, as the platform's does; the host's bounded reader is in
-	// HostMessage.h.
+	// for bytes that do not start as a message and B_BAD_VALUE for a damaged one, and a
+	// failed Unflatten leaves the message as it was. Unflatten trusts the buffer to hold the
+	// whole message its header declares, as the platform's does; the host's bounded reader is
+	// in HostMessage.h.
 	ssize_t FlattenedSize() const;
 	status_t Flatten(char* buffer, ssize_t size) const;
 	status_t Unflatten(const char* flatBuffer);
 
 private:
 	friend class host_message_io;
+	friend class message_loader;
 
 	// The fields, in the host layer's own storage (message_storage, in a private header of
 	// the layer), held within the message and copied with it.

@@ -212,9 +212,9 @@ std::unique_ptr<BMessage> load_store(
 		return NULL;
 	}
 	auto message = std::make_unique<BMessage>();
-	status_t parsed = read == store_read::done
-		? host_message_io::storage_of(*message).unflatten_taking(bytes, &message->what)
-		: B_BAD_DATA;
+	// Bytes after the message are damage too.
+	status_t parsed =
+		read == store_read::done ? message_loader::load_store(*message, bytes) : B_BAD_VALUE;
 	if (parsed == B_OK)
 		return message;
 	// Out of memory the store is left as it is and gives no data, as an unreadable one.

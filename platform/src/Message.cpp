@@ -74,7 +74,7 @@ int32 BMessage::CountNames(type_code type) const
 
 bool BMessage::IsEmpty() const
 {
-	return storage_->fields_.empty();
+	return storage_->field_count() == 0;
 }
 
 status_t BMessage::MakeEmpty()
@@ -86,7 +86,10 @@ status_t BMessage::MakeEmpty()
 status_t BMessage::AddData(const char* name, type_code type, const void* data, ssize_t numBytes,
 	bool isFixedSize, int32 /*count*/)
 {
-	return storage_->add_data(name, type, data, numBytes, isFixedSize);
+	// An item of no bytes arrives only in a flattened message; none is added.
+	if (numBytes <= 0 || data == NULL)
+		return B_BAD_VALUE;
+	return storage_->add_data(name, type, data, size_t(numBytes), isFixedSize);
 }
 
 status_t BMessage::AddRect(const char* name, BRect rect)
@@ -269,12 +272,12 @@ status_t BMessage::FindMessage(const char* name, int32 index, BMessage* message)
 		*message = BMessage();
 		return status;
 	}
-	return message->storage_->unflatten_from(bytes, size, true, &message->what);
+	return message->storage_->load(bytes, size, &message->what);
 }
 
 ssize_t BMessage::FlattenedSize() const
 {
-	return ssize_t(storage_->flattened_size());
+	return ssize_t(flattened_size(*storage_));
 }
 
 status_t BMessage::Flatten(char* buffer, ssize_t size) const
@@ -283,11 +286,19 @@ status_t BMessage::Flatten(char* buffer, ssize_t size) const
 		return B_BAD_VALUE;
 	if (size < FlattenedSize())
 		return B_BUFFER_OVERFLOW;
-	storage_->flatten_into(buffer, what);
+	flatten_into(*storage_, what, buffer);
 	return B_OK;
 }
 
 status_t BMessage::Unflatten(const char* flatBuffer)
 {
-	return storage_->unflatten_from(flatBuffer, std::numeric_limits<size_t>::max(), false, &what);
+	// The message is as long as its header says, as the platform takes it.
+	if (flatBuffer == NULL)
+		return B_BAD_VALUE;
+	if (message_format::load32(flatBuffer) != message_format::format_code)
+		return B_NOT_A_MESSAGE;
+	size_t size;
+	if (!message_format::declared_size(flatBuffer, &size))
+		return B_BAD_VALUE;
+	return storage_->load(flatBuffer, size, &what);
 }

@@ -3,75 +3,187 @@
  * Distributed under the terms of the MIT License.
  */
 
+#include "MessageFormat.h"
+
+#include <Errors.h>
 #include <Message.h>
 
-#include "ByteIo.h"
 #include "HostMessage.h"
 #include "HostStatus.h"
 #include "MessageStorage.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
 #include <sys/uio.h>
 #include <vector>
 
+namespace message_format {
+
+void default_header_words(uint32 words[header_word_count])
+{
+	words[0] = flag_valid;
+	for (size_t i = 1; i < header_word_count; i++)
+		words[i] = uint32(-1);
+}
+
+void encode_header(const header& head, char* out)
+{
+	store32(format_code, out);
+	store32(head.what, out + 4);
+	for (size_t i = 0; i < header_word_count; i++)
+		store32(head.words[i], out + 8 + 4 * i);
+	store32(head.data_size, out + 36);
+	store32(head.field_count, out + 40);
+	store32(head.hash_table_size, out + 44);
+	for (uint32 b = 0; b < bucket_count; b++)
+		store32(uint32(head.hash_table[b]), out + 48 + 4 * b);
+}
+
+void decode_header(const char* in, header* head)
+{
+	head->what = load32(in + 4);
+	for (size_t i = 0; i < header_word_count; i++)
+		head->words[i] = load32(in + 8 + 4 * i);
+	head->data_size = load32(in + 36);
+	head->field_count = load32(in + 40);
+	head->hash_table_size = load32(in + 44);
+	for (uint32 b = 0; b < bucket_count; b++)
+		head->hash_table[b] = int32(load32(in + 48 + 4 * b));
+}
+
+void encode_field(const field_header& field, char* out)
+{
+	memcpy(out, &field.flags, 2);
+	memcpy(out + 2, &field.name_length, 2);
+	store32(field.type, out + 4);
+	store32(field.count, out + 8);
+	store32(field.data_size, out + 12);
+	store32(field.offset, out + 16);
+	store32(uint32(field.next_field), out + 20);
+}
+
+void decode_field(const char* in, field_header* field)
+{
+	memcpy(&field->flags, in, 2);
+	memcpy(&field->name_length, in + 2, 2);
+	field->type = load32(in + 4);
+	field->count = load32(in + 8);
+	field->data_size = load32(in + 12);
+	field->offset = load32(in + 16);
+	field->next_field = int32(load32(in + 20));
+}
+
+bool declared_size(const char* head, size_t* size)
+{
+	uint64 total =
+		uint64(header_size) + uint64(field_header_size) * load32(head + 40) + load32(head + 36);
+	if (total > std::numeric_limits<size_t>::max())
+		return false;
+	*size = size_t(total);
+	return true;
+}
+
 namespace {
 
-// Flattened form, all integers little-endian:
-//   "HMSG", version, what, field count
-//   per field: type, flags, name length, name (no NUL), item count,
-//              per item: byte count, bytes
-// A field's form is what the storage keeps of it (MessageStorage.h).
-const char flat_magic[4] = {'H', 'M', 'S', 'G'};
-const uint32 flat_version = 1;
-const size_t message_head_size = sizeof(flat_magic) + 3 * 4;
-
-// Writes into a buffer of the flattened size.
-class flat_writer
+// The items of a field of items of their own sizes: each a size and that many bytes, count of
+// them filling data_size exactly.
+bool check_sized_items(const field_header& field, const char* items, field_reader& reader)
 {
-public:
-	explicit flat_writer(char* out) : out_(out) {}
-	bool u32(uint32 value)
-	{
-		encode_u32(value, out_);
-		out_ += 4;
-		return true;
+	uint32 place = 0;
+	for (uint32 item = 0; item < field.count; item++) {
+		if (field.data_size - place < 4)
+			return false;
+		uint32 size = load32(items + place);
+		if (size > field.data_size - place - 4)
+			return false;
+		if (item > 0 && item % mark_stride == 0)
+			reader.mark(item, place);
+		place += 4 + size;
 	}
-	bool put(const char* data, size_t size)
-	{
-		if (size > 0)
-			memcpy(out_, data, size);
-		out_ += size;
-		return true;
-	}
-	bool keep(const char* data, size_t size) { return put(data, size); }
+	return place == field.data_size;
+}
 
-private:
-	char* out_;
-};
+} // namespace
+
+status_t read(const char* data, size_t size, header* head, field_reader& reader)
+{
+	if (data == NULL || size < 4 || load32(data) != format_code)
+		return B_NOT_A_MESSAGE;
+	if (size < header_size)
+		return B_BAD_VALUE;
+	decode_header(data, head);
+	uint32 flags = head->words[0];
+	if ((flags & flag_valid) == 0 || (flags & ~known_flags) != 0 ||
+		(flags & flag_pass_by_area) != 0 || head->hash_table_size != bucket_count)
+		return B_BAD_VALUE;
+	size_t total;
+	if (!declared_size(data, &total) || total != size)
+		return B_BAD_VALUE;
+	const uint32 count = head->field_count;
+	const char* table = data + header_size;
+	const char* area = table + size_t(count) * field_header_size;
+	// Each bucket's chain runs through its fields in the order of the table, and through no
+	// other: where each chain goes next is the next field of its bucket.
+	int32 chain_next[bucket_count];
+	for (uint32 b = 0; b < bucket_count; b++)
+		chain_next[b] = head->hash_table[b];
+	uint32 offset = 0;
+	for (uint32 i = 0; i < count; i++) {
+		field_header field;
+		decode_field(table + size_t(i) * field_header_size, &field);
+		bool fixed = (field.flags & field_flag_fixed_size) != 0;
+		if ((field.flags & ~(field_flag_valid | field_flag_fixed_size)) != 0 ||
+			(field.flags & field_flag_valid) == 0 || field.name_length == 0 || field.count == 0 ||
+			field.count > uint32(std::numeric_limits<int32>::max()) || field.offset != offset)
+			return B_BAD_VALUE;
+		if (field.name_length > head->data_size - offset ||
+			field.data_size > head->data_size - offset - field.name_length)
+			return B_BAD_VALUE;
+		const char* name = area + offset;
+		size_t length = field.name_length - 1;
+		if (name[length] != '\0' || memchr(name, '\0', length) != NULL)
+			return B_BAD_VALUE;
+		if (field.next_field < -1 || field.next_field >= int64(count) ||
+			(field.next_field >= 0 && uint32(field.next_field) <= i))
+			return B_BAD_VALUE;
+		uint32 bucket = bucket_of(name, length);
+		if (chain_next[bucket] != int32(i))
+			return B_BAD_VALUE;
+		chain_next[bucket] = field.next_field;
+		const char* items = name + field.name_length;
+		if (fixed ? field.data_size % field.count != 0 : !check_sized_items(field, items, reader))
+			return B_BAD_VALUE;
+		if (!reader.field(i, field, name, items, bucket))
+			return B_BAD_VALUE;
+		offset += field.name_length + field.data_size;
+	}
+	// Every chain ends at its last field, and the fields fill the data.
+	for (uint32 b = 0; b < bucket_count; b++) {
+		if (chain_next[b] != -1)
+			return B_BAD_VALUE;
+	}
+	return offset == head->data_size ? B_OK : B_BAD_VALUE;
+}
+
+} // namespace message_format
+
+namespace {
+
+using message_format::field_header_size;
+using message_format::header_size;
 
 // Writes to a file in as few calls as it can: the small parts are copied together, and the
 // bytes of the message's own buffer are written from where they lie, runs of them that lie
-// one after another as one piece, so that a message of untouched forms goes out in one call.
+// one after another as one piece, so that a message of untouched fields goes out in one call.
 class flat_file_writer
 {
 public:
 	explicit flat_file_writer(int fd) : fd_(fd) {}
-	bool u32(uint32 value)
-	{
-		char bytes[4];
-		encode_u32(value, bytes);
-		return put(bytes, 4);
-	}
 	// Copies the bytes, which may be gone before the write.
 	bool put(const char* data, size_t size)
 	{
-		if (size > sizeof(copied_) / 4)
-			return flush() && write_all(fd_, data, size);
 		if ((size > sizeof(copied_) - copied_size_ || piece_count_ == max_pieces) && !flush())
 			return false;
 		memcpy(copied_ + copied_size_, data, size);
@@ -147,235 +259,119 @@ private:
 	size_t copied_size_ = 0;
 };
 
-// A field with none of its items taken from the front goes out as the form it lies in; one
-// without some of them gets a head of its own.
-template <typename Sink> bool flatten_to(const message_storage& message, Sink& out, uint32 what)
+message_format::header header_of(const message_storage& storage, uint32 what)
 {
-	bool written = out.put(flat_magic, sizeof(flat_magic)) && out.u32(flat_version) &&
-		out.u32(what) && out.u32(uint32(message.fields_.size()));
-	const char* data = message.data_.data();
-	for (const message_storage::field_header& f : message.fields_) {
-		uint32 end = message.field_end(f);
-		if (f.taken == 0) {
-			written = written && out.keep(data + f.form, end - f.form);
-			continue;
-		}
-		uint32 live_begin = message.item_place(f, f.taken);
-		written = written && out.u32(message.type_of(f)) &&
-			out.u32(message.is_fixed_size(f) ? flat_flag_fixed_size : 0) &&
-			out.u32(message.name_length(f)) &&
-			out.put(message.name_of(f), message.name_length(f)) && out.u32(message.item_count(f)) &&
-			out.keep(data + live_begin, end - live_begin);
-	}
-	return written;
+	message_format::header head;
+	head.what = what;
+	memcpy(head.words, storage.header_words(), sizeof(head.words));
+	head.data_size = uint32(storage.data_size());
+	head.field_count = uint32(storage.field_count());
+	head.hash_table_size = message_format::bucket_count;
+	for (int32& first : head.hash_table)
+		first = -1;
+	return head;
 }
 
-class flat_reader
+message_format::field_header field_header_of(
+	const message_storage::field_view& field, uint32 offset, int32 next)
 {
-public:
-	flat_reader(const char* data, size_t size) : start_(data), data_(data), left_(size) {}
-	bool u32(uint32* value)
-	{
-		if (left_ < 4)
-			return false;
-		*value = decode_u32(data_);
-		skip(4);
-		return true;
-	}
-	bool bytes(size_t size, const char** start)
-	{
-		if (size > left_)
-			return false;
-		*start = data_;
-		skip(size);
-		return true;
-	}
-	size_t left() const { return left_; }
-	size_t offset() const { return size_t(data_ - start_); }
-
-private:
-	void skip(size_t size)
-	{
-		data_ += size;
-		left_ -= size;
-	}
-	const char* start_;
-	const char* data_;
-	size_t left_;
-};
-
-// Reads the fields of the message that data begins with into parsed, each field's form at
-// its place from data, and the hash and number of each field into pairs; the message's size
-// goes to extent. B_NOT_A_MESSAGE when the bytes are no message at all, B_BAD_DATA for
-// damage, B_NO_MEMORY for a message past what a message holds.
-status_t parse_message(const char* data, size_t size, bool whole, uint32* command,
-	message_storage& parsed, message_storage::pair_buffer& pairs, size_t* extent)
-{
-	if (data == NULL)
-		return B_BAD_VALUE;
-	flat_reader in(data, size);
-	const char* magic;
-	uint32 version, field_count;
-	if (!in.bytes(sizeof(flat_magic), &magic) || memcmp(magic, flat_magic, sizeof(flat_magic)))
-		return B_NOT_A_MESSAGE;
-	if (!in.u32(&version) || version != flat_version || !in.u32(command) || !in.u32(&field_count))
-		return B_BAD_DATA;
-	// The smallest field is a head, an empty name and one empty item.
-	const size_t smallest_field = message_storage::head_size + 4;
-	// Room for every field that the bytes can hold, made once; bytes of no known size are
-	// given room for a few and grow.
-	size_t expected_fields = std::min<size_t>(field_count, in.left() / smallest_field);
-	if (size == std::numeric_limits<size_t>::max())
-		expected_fields = std::min<size_t>(expected_fields, 1 << 16);
-	parsed.fields_.reserve(expected_fields + 8);
-	pairs.reserve(expected_fields);
-	const size_t limit = message_offset_limit();
-	bool fits = true;
-	for (uint32 i = 0; i < field_count; i++) {
-		size_t form = in.offset();
-		uint32 type, flags, name_length, item_count;
-		const char* name;
-		if (!in.u32(&type) || !in.u32(&flags) || (flags & ~flat_flag_fixed_size) != 0 ||
-			!in.u32(&name_length) || name_length > max_message_name_length ||
-			!in.bytes(name_length, &name) || memchr(name, '\0', name_length) != NULL ||
-			!in.u32(&item_count) || item_count == 0 || item_count > in.left() / 4)
-			return B_BAD_DATA;
-		size_t expected_size = 0;
-		bool typed_size = type_is_fixed_size_of(type, &expected_size);
-		uint32 first_size = 0;
-		uint32 first_mark = uint32(parsed.item_marks_.size());
-		size_t marks = parsed.item_marks_.size() + item_count / message_storage::mark_stride;
-		if (marks > parsed.item_marks_.capacity())
-			parsed.item_marks_.reserve(std::max(marks, 2 * parsed.item_marks_.capacity()));
-		for (uint32 j = 0; j < item_count; j++) {
-			uint32 item_size;
-			const char* bytes;
-			size_t place = in.offset();
-			if (!in.u32(&item_size) || !in.bytes(item_size, &bytes))
-				return B_BAD_DATA;
-			if (typed_size && item_size != expected_size)
-				return B_BAD_DATA;
-			if (j == 0)
-				first_size = item_size;
-			else if ((flags & flat_flag_fixed_size) != 0 && item_size != first_size)
-				return B_BAD_DATA;
-			if (j % message_storage::mark_stride == 0 && j > 0 && fits)
-				parsed.item_marks_.push_back(uint32(place));
-		}
-		// Places are 32 bits: past the limit, the rest is still read for damage.
-		fits = fits && in.offset() <= limit && parsed.item_marks_.size() <= limit;
-		if (fits) {
-			pairs.push_back(
-				uint64(message_name_hash(name, name_length)) << 32 | parsed.fields_.size());
-			parsed.fields_.push_back(message_storage::field_header{uint32(form), first_mark, 0});
-		}
-	}
-	if (whole && in.left() != 0)
-		return B_BAD_DATA;
-	if (!fits)
-		return B_NO_MEMORY;
-	*extent = in.offset();
-	return B_OK;
+	return message_format::field_header{
+		uint16(message_format::field_flag_valid |
+			(field.fixed_size ? message_format::field_flag_fixed_size : 0)),
+		uint16(field.name_length + 1), field.type, field.count, field.items_size, offset, next};
 }
-
-// A little room over what a message read holds, for the field or two that a program adds
-// before it writes the message back.
-const size_t room_to_add = 65536;
 
 } // namespace
 
-size_t message_storage::flattened_size() const
+size_t flattened_size(const message_storage& storage)
 {
-	size_t size = message_head_size;
-	for (const field_header& f : fields_)
-		size += form_size(f);
-	return size;
+	return header_size + field_header_size * storage.field_count() + storage.data_size();
 }
 
-void message_storage::flatten_into(char* buffer, uint32 what) const
+// Each field's header goes into the table with no next field, and is given its next when the
+// next field of its bucket comes.
+void flatten_into(const message_storage& storage, uint32 what, char* buffer)
 {
-	flat_writer out(buffer);
-	flatten_to(*this, out, what);
+	message_format::header head = header_of(storage, what);
+	char* table = buffer + header_size;
+	char* data = table + field_header_size * storage.field_count();
+	int32 last[message_format::bucket_count] = {-1, -1, -1, -1, -1};
+	uint32 offset = 0;
+	for (size_t i = 0; i < storage.field_count(); i++) {
+		message_storage::field_view field = storage.field(i);
+		message_format::encode_field(
+			field_header_of(field, offset, -1), table + i * field_header_size);
+		if (last[field.bucket] >= 0)
+			message_format::store32(
+				uint32(i), table + size_t(last[field.bucket]) * field_header_size + 20);
+		else
+			head.hash_table[field.bucket] = int32(i);
+		last[field.bucket] = int32(i);
+		memcpy(data + offset, field.name, field.name_length + 1);
+		offset += uint32(field.name_length + 1);
+		memcpy(data + offset, field.items, field.items_size);
+		offset += field.items_size;
+	}
+	message_format::encode_header(head, buffer);
 }
 
-bool message_storage::write_flattened(int fd, uint32 what) const
+bool write_flattened(const message_storage& storage, uint32 what, int fd)
 {
-	auto out = std::make_unique<flat_file_writer>(fd);
-	return flatten_to(*this, *out, what) && out->flush();
-}
-
-namespace {
-
-// Reads the message of size bytes at data into parsed; with bytes, data lies in it, and it
-// becomes the message's buffer, else the message's bytes are copied into one of its own.
-status_t read_message(const char* data, size_t size, bool whole, uint32* what,
-	message_storage::byte_buffer* bytes, message_storage& parsed)
-{
-	uint32 command = 0;
-	size_t extent = 0;
-	message_storage::pair_buffer pairs;
+	message_format::header head = header_of(storage, what);
+	std::vector<int32> next;
+	std::unique_ptr<flat_file_writer> out;
 	try {
-		status_t status = parse_message(data, size, whole, &command, parsed, pairs, &extent);
-		if (status != B_OK)
-			return status;
-		if (bytes != NULL) {
-			parsed.data_.swap(*bytes);
-			parsed.dead_data_ = parsed.data_.size() - extent + message_head_size;
-		} else {
-			parsed.data_.reserve(extent + room_to_add);
-			parsed.data_.resize(extent);
-			memcpy(parsed.data_.data(), data, extent);
-			parsed.dead_data_ = message_head_size;
-		}
-		if (!parsed.build_index(pairs))
-			return B_BAD_DATA;
+		next.resize(storage.field_count());
+		out = std::make_unique<flat_file_writer>(fd);
 	} catch (const std::bad_alloc&) {
-		return B_NO_MEMORY;
+		errno = ENOMEM;
+		return false;
 	}
-	*what = command;
-	return B_OK;
-}
-
-} // namespace
-
-status_t message_storage::unflatten_from(const char* data, size_t size, bool whole, uint32* what)
-{
-	// Bytes that are no message leave this one as it was; damage after the magic empties it.
-	message_storage parsed;
-	status_t status = read_message(data, size, whole, what, NULL, parsed);
-	if (status == B_OK)
-		take(parsed);
-	else if (status != B_NOT_A_MESSAGE && status != B_BAD_VALUE) {
-		make_empty();
-		*what = 0;
+	// Each field's next in its bucket, from the last field back.
+	for (size_t i = storage.field_count(); i-- > 0;) {
+		uint32 bucket = storage.field(i).bucket;
+		next[i] = head.hash_table[bucket];
+		head.hash_table[bucket] = int32(i);
 	}
-	return status;
-}
-
-status_t message_storage::unflatten_taking(byte_buffer& bytes, uint32* what)
-{
-	message_storage parsed;
-	status_t status = read_message(bytes.data(), bytes.size(), true, what, &bytes, parsed);
-	if (status == B_OK)
-		take(parsed);
-	else if (status != B_NOT_A_MESSAGE) {
-		make_empty();
-		*what = 0;
+	char bytes[header_size];
+	message_format::encode_header(head, bytes);
+	bool written = out->put(bytes, header_size);
+	uint32 offset = 0;
+	for (size_t i = 0; written && i < storage.field_count(); i++) {
+		message_storage::field_view field = storage.field(i);
+		message_format::encode_field(field_header_of(field, offset, next[i]), bytes);
+		written = out->put(bytes, field_header_size);
+		offset += uint32(field.name_length + 1) + field.items_size;
 	}
-	return status;
+	for (size_t i = 0; written && i < storage.field_count(); i++) {
+		message_storage::field_view field = storage.field(i);
+		written = out->keep(field.name, field.name_length + 1) &&
+			out->keep(field.items, field.items_size);
+	}
+	return written && out->flush();
 }
 
 status_t host_message_io::write_flattened(const BMessage& message, int fd)
 {
-	return message.storage_->write_flattened(fd, message.what) ? B_OK : status_from_errno(errno);
+	return ::write_flattened(*message.storage_, message.what, fd) ? B_OK : status_from_errno(errno);
 }
 
 status_t host_message_io::unflatten(BMessage& message, const char* data, size_t size)
 {
-	return message.storage_->unflatten_from(data, size, true, &message.what);
+	return message.storage_->load(data, size, &message.what);
 }
 
-message_storage& host_message_io::storage_of(BMessage& message)
+status_t message_loader::load_store(BMessage& message, message_storage::byte_buffer& bytes)
 {
-	return *message.storage_;
+	message_storage legacy;
+	uint32 what = 0;
+	status_t status = read_legacy_message(bytes.data(), bytes.size(), &legacy, &what);
+	if (status == B_OK) {
+		message.storage_->take(legacy);
+		message.what = what;
+		return B_OK;
+	}
+	if (status != B_NOT_A_MESSAGE)
+		return status;
+	return message.storage_->load_taking(bytes, &message.what);
 }

@@ -8,75 +8,25 @@
 
 #include <SupportDefs.h>
 
-#include "ByteIo.h"
+#include "MessageBuffer.h"
+#include "MessageFormat.h"
+#include "MessageNameIndex.h"
 
 #include <cstddef>
-#include <memory>
-#include <new>
-#include <utility>
 #include <vector>
 
-// Memory for a buffer of bytes bytes. A large block, of 4 MiB or more, is mapped on its own and
-// asked to be backed by huge pages where the system has them, so that filling the buffer of
-// a large store costs a page fault for each 2 MiB instead of each 4 KiB. Out of memory it
-// throws std::bad_alloc.
-void* allocate_buffer(size_t bytes);
-void release_buffer(void* block, size_t bytes);
+class BMessage;
 
-// How a BMessage holds its fields: each field lies in one buffer in the very form that the
-// flattened message gives it (type, flags, name length, name, item count, then each item's
-// byte count and bytes), the fields in the order they were added. A message read from a
-// store keeps the bytes it read as that buffer, and a field that no change has touched is
-// written back as the bytes it was read as. Every 16th item's place is marked, so that an
-// item is found in at most 15 steps from a mark, whatever the field holds. An index of field
-// numbers, hashed with a key of the process's own, finds a field by its name. Every place in
-// the buffer is 32 bits.
-struct message_storage
+// How a BMessage holds its fields: each field's name (with its NUL) and items lie in one
+// buffer in the platform's flattened form, so that a message read from a store keeps the
+// bytes it read as that buffer and writes its untouched fields back from there. A field that
+// grows where another follows it moves to the buffer's end with as much room again as it
+// holds, so that a run of additions in any order costs what its bytes cost. An index keyed
+// per process finds a field by its name.
+class message_storage
 {
-	// Memory for a message's buffers, which can be as large as a store: see allocate_buffer.
-	template <typename T> struct buffer_allocator
-	{
-		typedef T value_type;
-		buffer_allocator() = default;
-		template <typename U> buffer_allocator(const buffer_allocator<U>&) {}
-		T* allocate(size_t count)
-		{
-			if (count > size_t(-1) / sizeof(T))
-				throw std::bad_alloc();
-			return static_cast<T*>(allocate_buffer(count * sizeof(T)));
-		}
-		void deallocate(T* block, size_t count) { release_buffer(block, count * sizeof(T)); }
-		template <typename U> bool operator==(const buffer_allocator<U>&) const { return true; }
-		template <typename U> bool operator!=(const buffer_allocator<U>&) const { return false; }
-	};
-	// Gives bytes that are not cleared when a buffer grows, so that a load that fills every
-	// byte it makes room for pays for each byte once.
-	template <typename T> struct uncleared_allocator : buffer_allocator<T>
-	{
-		uncleared_allocator() = default;
-		template <typename U> uncleared_allocator(const uncleared_allocator<U>&) {}
-		template <typename U> void construct(U* at) { ::new (static_cast<void*>(at)) U; }
-		template <typename U, typename... Args> void construct(U* at, Args&&... args)
-		{
-			::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
-		}
-	};
-	typedef std::vector<char, uncleared_allocator<char>> byte_buffer;
-	typedef std::vector<uint32, buffer_allocator<uint32>> place_buffer;
-	// Pairs of a name's hash and a field's number, hash << 32 | number.
-	typedef std::vector<uint64, buffer_allocator<uint64>> pair_buffer;
-
-	// The type, flags, name length and item count around a field's name.
-	static const uint32 head_size = 16;
-	// One item in this many has its place marked.
-	static const uint32 mark_stride = 16;
-
-	struct field_header
-	{
-		uint32 form;       // in data_: where the field's flattened form begins
-		uint32 first_mark; // in item_marks_: the place of its item 16, then of 32, ...
-		uint32 taken;      // items taken from its front, still in data_ before the others
-	};
+public:
+	typedef message_bytes byte_buffer;
 
 	struct item_span
 	{
@@ -84,170 +34,142 @@ struct message_storage
 		size_t size;
 	};
 
-	// Names that get_info lent out with a NUL after them, by field number; the forms hold
-	// names without one. A copy of a message lends its own. As on the platform, a message is
-	// used by one thread at a time.
-	struct lent_names
+	// A field as a walk over the fields sees it; the pointers are good until the next change.
+	struct field_view
 	{
-		lent_names() = default;
-		lent_names(const lent_names&) {}
-		lent_names& operator=(const lent_names&) { return *this; }
-		std::vector<std::unique_ptr<char[]>> copies;
+		const char* name; // with its NUL after name_length bytes
+		size_t name_length;
+		type_code type;
+		bool fixed_size;
+		uint32 count;
+		uint32 bucket; // in the platform's hash table
+		const char* items;
+		uint32 items_size;
 	};
 
-	// The calls of BMessage that work on the fields; the statuses are BMessage's.
+	message_storage();
+
+	// Reads the flattened message of exactly size bytes; a failure leaves the storage as it
+	// was. load_taking takes the bytes as its own buffer instead of copying them.
+	status_t load(const char* data, size_t size, uint32* what);
+	status_t load_taking(byte_buffer& bytes, uint32* what);
+	// Takes other's fields, leaving it with these.
+	void take(message_storage& other);
+
+	// The walk over the fields, in order.
+	size_t field_count() const { return fields_.size(); }
+	field_view field(size_t index) const;
+	// The bytes of the field's item number index.
+	item_span item(size_t field, uint32 index) const;
+	// The field of that name, or -1.
+	int32 find(const char* name) const;
+	// The words of the flattened header that the message keeps as it read them.
+	const uint32* header_words() const { return header_words_; }
+	// The bytes of names and items that the fields hold.
+	size_t data_size() const { return live_data_; }
+
+	// The calls of BMessage that work on the fields; the statuses are BMessage's. add_data
+	// takes an item of no bytes, which only a flattened message brings.
 	status_t get_info(const char* name, type_code* typeFound, int32* countFound) const;
 	status_t get_info(type_code typeRequested, int32 index, char** nameFound, type_code* typeFound,
 		int32* countFound) const;
 	int32 count_names(type_code type) const;
 	void make_empty();
 	status_t add_data(
-		const char* name, type_code type, const void* data, ssize_t numBytes, bool isFixedSize);
+		const char* name, type_code type, const void* data, size_t size, bool fixed_size);
 	status_t remove_data(const char* name, int32 index);
 	status_t remove_name(const char* name);
 	status_t find_item(
 		const char* name, type_code type, int32 index, const char** data, size_t* size) const;
 
-	// The flattened form (MessageFormat.cpp): its size, the form written into a buffer of
-	// that size or to a file, and a message read from size bytes of data, what included;
-	// with whole, bytes after the message are damage. unflatten_taking reads a message of
-	// all of bytes and takes them as its own buffer instead of copying them.
-	size_t flattened_size() const;
-	void flatten_into(char* buffer, uint32 what) const;
-	bool write_flattened(int fd, uint32 what) const;
-	status_t unflatten_from(const char* data, size_t size, bool whole, uint32* what);
-	status_t unflatten_taking(byte_buffer& bytes, uint32* what);
+	// What the buffer holds that no field does: left behind by moves and removals.
+	size_t dead_bytes() const { return dead_; }
+	size_t buffer_size() const { return bytes_.size(); }
 
-	// A field's parts, read from its form.
-	type_code type_of(const field_header& field) const;
-	bool is_fixed_size(const field_header& field) const;
-	uint32 name_length(const field_header& field) const;
-	const char* name_of(const field_header& field) const;
-	// Its items in data_, those taken from the front included, and those it still has.
-	uint32 stored_count(const field_header& field) const;
-	uint32 item_count(const field_header& field) const;
-	// Where its stored item number stored begins, and where its items end.
-	uint32 item_place(const field_header& field, uint32 stored) const;
-	uint32 field_end(const field_header& field) const;
-	// The bytes of its item number index, counted from the first it still has.
-	item_span item(const field_header& field, uint32 index) const;
-	// The bytes its flattened form takes: the head, the name and the items it still has.
-	size_t form_size(const field_header& field) const;
+private:
+	struct field_record
+	{
+		uint32 name;  // in bytes_
+		uint32 items; // in bytes_: the first item the field still has
+		uint32 size;  // of its items, their sizes included
+		uint32 count;
+		type_code type;
+		uint32 room;        // bytes after its items that are its own to grow into
+		uint32 marks;       // 1 + its place in marks_, or 0
+		uint16 name_length; // with the NUL
+		uint8 fixed_size;
+		uint8 bucket;
+	};
 
-	// Storage.
-	// Takes other's fields, leaving it with these.
-	void take(message_storage& other);
-	bool field_is_last(const field_header& field) const;
-	// Whether the buffers can take data_bytes and marks more with every place within 32 bits,
-	// compacting them first where that makes the room.
-	bool has_room(size_t data_bytes, size_t marks);
-	// Adds a form of no items after all the others.
-	field_header append_form(type_code type, bool fixed_size, const char* name, uint32 length);
-	// Adds an item after the field's others; the field is last, and the room is made.
-	void append_item(field_header& field, const char* data, uint32 size);
-	// Copies the field's form, less the item at skipped_item (none for -1), after all the
-	// others, so that items can be added to it where the buffers end.
-	void move_field_to_end(field_header& field, int32 skipped_item);
-	// Drops what data_ and item_marks_ keep of the field, which is going.
-	void release_field(const field_header& field);
+	// Of a field of items of their own sizes, where every mark_stride-th item begins, counted
+	// from where its first item was before any was taken from the front.
+	struct item_marks
+	{
+		uint32 taken = 0;           // items taken from the front
+		uint32 shift = 0;           // bytes they took
+		std::vector<uint32> places; // of items mark_stride, 2 * mark_stride, ...
+	};
+
+	class field_names : public message_name_index::names
+	{
+	public:
+		explicit field_names(const message_storage& storage) : storage_(storage) {}
+		const char* name_of(uint32 field, size_t* length) const override;
+
+	private:
+		const message_storage& storage_;
+	};
+
+	class loader;
+
+	int32 find(const char* name, size_t length) const;
+	uint32 item_place(const field_record& field, uint32 index) const;
+	uint32 item_size_at(const field_record& field, uint32 place) const;
+	// Whether more bytes fit the buffer's 32-bit places.
+	bool fits(size_t more) const;
+	// Room for more bytes of items at the field's end, moving it to the buffer's end, with
+	// as much room again or, exact, just that, when it has none; growth_of is how much the
+	// buffer grows for it, and that room was made.
+	size_t growth_of(const field_record& field, uint32 more, bool exact) const;
+	void grow_field(field_record& field, uint32 more, bool exact);
+	void rebuild_marks(field_record& field);
+	void release_marks(field_record& field);
 	void remove_field(int32 index);
 	void compact_if_sparse();
 	void compact();
 
-	// The name index.
-	int32 find_field(const char* name, size_t length) const;
-	int32 find_field(const char* name) const;
-	// False, and nothing indexed, when another field has the name already.
-	bool index_field(int32 index);
-	void rebuild_index(size_t capacity);
-	// Builds the index of every field at once from (hash << 32 | field) pairs; false when two
-	// fields have one name.
-	bool build_index(pair_buffer& pairs);
-	void unindex_field(int32 index);
-	size_t home_of(uint32 field) const;
-	bool same_name(uint32 field, const char* name, size_t length) const;
-	void place_in_index(uint32 field, size_t home);
-
-	std::vector<field_header, buffer_allocator<field_header>> fields_;
-	// The place of every mark_stride-th item of each field, the fields' marks one after
-	// another.
-	place_buffer item_marks_;
-	byte_buffer data_;
-	// Field numbers + 1 by the hash of their names, 0 for a free slot.
-	place_buffer index_;
-	// Bytes and marks that removals and moves left behind, dropped once they are most.
-	size_t dead_data_ = 0;
-	size_t dead_marks_ = 0;
-	mutable lent_names lent_;
+	std::vector<field_record, buffer_allocator<field_record>> fields_;
+	std::vector<item_marks> marks_;
+	byte_buffer bytes_;
+	message_name_index index_;
+	uint32 header_words_[message_format::header_word_count];
+	// Bytes of names and items that the fields hold, and bytes that no field holds any more.
+	size_t live_data_ = 0;
+	size_t dead_ = 0;
 };
 
-// What storage and the flattened form share.
-// The most bytes a message's buffer holds, and the most marks it keeps.
+// The most bytes a message's buffer holds: places in it are 32 bits.
 size_t message_offset_limit();
-// The flag of a field whose items are all of one size.
-const uint32 flat_flag_fixed_size = 1;
-// The longest name a field holds.
-const size_t max_message_name_length = (size_t(1) << 31) - 1;
 // The size of an item of a type whose items have one, such as a BRect's.
 bool type_is_fixed_size_of(type_code type, size_t* size);
-// The 32-bit hash of a name that the index keeps.
-uint32 message_name_hash(const char* name, size_t length);
 
-// A field's form: type, flags, name length, name, item count, then its items.
-inline type_code message_storage::type_of(const field_header& field) const
-{
-	return decode_u32(data_.data() + field.form);
-}
+// The flattened form of a storage, laid out by MessageFormat.cpp: its size, the form written
+// into a buffer of that size, or to a file.
+size_t flattened_size(const message_storage& storage);
+void flatten_into(const message_storage& storage, uint32 what, char* buffer);
+bool write_flattened(const message_storage& storage, uint32 what, int fd);
 
-inline bool message_storage::is_fixed_size(const field_header& field) const
+// Reads a clipboard store, all of bytes, into message, taking the bytes as its buffer: the
+// platform's flattened message, or the host's older format that earlier stores hold. A
+// failure leaves the message as it was.
+class message_loader
 {
-	return (decode_u32(data_.data() + field.form + 4) & flat_flag_fixed_size) != 0;
-}
+public:
+	static status_t load_store(BMessage& message, message_storage::byte_buffer& bytes);
+};
 
-inline uint32 message_storage::name_length(const field_header& field) const
-{
-	return decode_u32(data_.data() + field.form + 8);
-}
-
-inline const char* message_storage::name_of(const field_header& field) const
-{
-	return data_.data() + field.form + 12;
-}
-
-inline uint32 message_storage::stored_count(const field_header& field) const
-{
-	return decode_u32(name_of(field) + name_length(field));
-}
-
-inline uint32 message_storage::item_count(const field_header& field) const
-{
-	return stored_count(field) - field.taken;
-}
-
-inline uint32 message_storage::item_place(const field_header& field, uint32 stored) const
-{
-	uint32 mark = stored / mark_stride;
-	uint32 place = mark == 0 ? field.form + head_size + name_length(field)
-							 : item_marks_[field.first_mark + mark - 1];
-	for (uint32 step = mark * mark_stride; step < stored; step++)
-		place += 4 + decode_u32(data_.data() + place);
-	return place;
-}
-
-inline uint32 message_storage::field_end(const field_header& field) const
-{
-	uint32 stored = stored_count(field);
-	if (stored == 0)
-		return field.form + head_size + name_length(field);
-	uint32 last = item_place(field, stored - 1);
-	return last + 4 + decode_u32(data_.data() + last);
-}
-
-inline message_storage::item_span message_storage::item(
-	const field_header& field, uint32 index) const
-{
-	uint32 place = item_place(field, field.taken + index);
-	return item_span{data_.data() + place + 4, decode_u32(data_.data() + place)};
-}
+// Reads the host's older format, which earlier stores hold, into storage (LegacyMessage.cpp):
+// B_NOT_A_MESSAGE when the bytes are not in it, B_BAD_VALUE for damage.
+status_t read_legacy_message(const char* data, size_t size, message_storage* storage, uint32* what);
 
 #endif

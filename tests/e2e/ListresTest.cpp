@@ -27,7 +27,7 @@ TEST(Resources, EveryProgramAndModuleCarriesItsSevenResources)
 			std::string name = item.name;
 			const std::string expected_lines[] = {
 				file + ": 7 resources\n",
-				"  'MSGG' 1 \"BEOS:FILE_TYPES\", 16 bytes\n"
+				"  'MSGG' 1 \"BEOS:FILE_TYPES\", 68 bytes\n"
 				"    an empty message (what 0x00000000, no fields)\n"
 				"  'ICON' 101 \"BEOS:L:STD_ICON\", 1024 bytes\n",
 				"  'MICN' 101 \"BEOS:M:STD_ICON\", 256 bytes\n",

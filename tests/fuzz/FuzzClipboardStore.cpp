@@ -63,11 +63,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	be_clipboard->Data()->PrintToStream();
 	be_clipboard->Unlock();
 
+	// A store is kept aside exactly when it is no message; one of the older format, which
+	// only the store's loader reads, is left out of that.
 	struct stat st;
 	bool kept_aside = stat(store.c_str(), &st) != 0;
 	BMessage parsed;
-	if (kept_aside ==
-		(host_message_io::unflatten(parsed, reinterpret_cast<const char*>(data), size) == B_OK))
+	bool older_format = size >= 4 && memcmp(data, "HMSG", 4) == 0;
+	if (!older_format &&
+		kept_aside ==
+			(host_message_io::unflatten(parsed, reinterpret_cast<const char*>(data), size) == B_OK))
 		__builtin_trap();
 	remove_kept_stores();
 	return 0;

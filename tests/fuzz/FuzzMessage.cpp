@@ -21,10 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	status_t status =
 		host_message_io::unflatten(message, reinterpret_cast<const char*>(data), size);
 	if (status != B_OK) {
-		// Bytes that are no message leave the message as it was; a damaged one empties it.
-		bool as_it_was =
-			message.CountNames(B_ANY_TYPE) == 1 && message.GetInfo("left over", NULL) == B_OK;
-		if (status == B_NOT_A_MESSAGE ? !as_it_was : !message.IsEmpty())
+		// Bytes that are no message, or a damaged one, leave the message as it was.
+		if (message.CountNames(B_ANY_TYPE) != 1 || message.GetInfo("left over", NULL) != B_OK ||
+			(status != B_NOT_A_MESSAGE && status != B_BAD_VALUE && status != B_NO_MEMORY))
 			__builtin_trap();
 		return 0;
 	}

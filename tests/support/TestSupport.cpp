@@ -175,7 +175,7 @@ std::vector<std::string> raw_xattr_names(const std::string& path)
 void add_zero_byte_item(BMessage& message, const char* name, type_code type)
 {
 	// The placeholder item of one byte is flattened last, as its size then the byte; it is
-	// written back as a size of 0.
+	// written back as a size of 0, its field and the message one byte shorter.
 	BMessage placed(message);
 	ASSERT_EQ(placed.GetInfo(name, NULL), B_NAME_NOT_FOUND) << "a field of its own, made last";
 	ASSERT_EQ(placed.AddData(name, type, "x", 1, false), B_OK);
@@ -186,6 +186,17 @@ void add_zero_byte_item(BMessage& message, const char* name, type_code type)
 	ASSERT_EQ(
 		memcmp(flat.data() + flat.size() - sizeof(placeholder), placeholder, sizeof(placeholder)),
 		0);
+	auto shorten = [&flat](size_t at) {
+		uint32 value;
+		memcpy(&value, flat.data() + at, 4);
+		value--;
+		memcpy(flat.data() + at, &value, 4);
+	};
+	const size_t header_size = 68, field_header_size = 24;
+	uint32 field_count;
+	memcpy(&field_count, flat.data() + 40, 4);
+	shorten(36);
+	shorten(header_size + field_header_size * (field_count - 1) + 12);
 	flat.resize(flat.size() - 1);
 	flat[flat.size() - 4] = 0;
 	ASSERT_EQ(host_message_io::unflatten(message, flat.data(), flat.size()), B_OK);

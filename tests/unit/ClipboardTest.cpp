@@ -28,6 +28,13 @@ std::string file_contents(const std::string& path)
 	return contents.str();
 }
 
+std::string flattened(const BMessage& message)
+{
+	std::string flat(size_t(message.FlattenedSize()), '\0');
+	EXPECT_EQ(message.Flatten(flat.data(), ssize_t(flat.size())), B_OK);
+	return flat;
+}
+
 std::vector<std::string> folder_names(const std::string& path)
 {
 	std::vector<std::string> names;
@@ -204,6 +211,9 @@ TEST_F(ClipboardTest, AWaitThatIsNoNumberIsSaidOnceAndTheDefaultTaken)
 TEST_F(ClipboardTest, AStoreThatIsDamagedOrTooLargeIsKeptAsideAndTheClipboardStartsEmpty)
 {
 	const off_t too_large = off_t(200) * 1024 * 1024 * 1024;
+	BMessage sound;
+	sound.AddString("text/plain", "sound");
+	const std::string sound_store = flattened(sound);
 	const struct
 	{
 		const char* what;
@@ -212,8 +222,10 @@ TEST_F(ClipboardTest, AStoreThatIsDamagedOrTooLargeIsKeptAsideAndTheClipboardSta
 		const char* said;
 	} cases[] = {
 		{"no message", "not a message", 0, "is damaged"},
-		{"a message cut short", "HMSG\1", 0, "is damaged"},
-		{"a sparse store of 200 GB", "HMSG", too_large, "is larger than the 256 MiB"},
+		{"a message cut short", sound_store.substr(0, sound_store.size() - 1), 0, "is damaged"},
+		{"a sound message followed by more bytes", sound_store + "more", 0, "is damaged"},
+		{"a message of the older format cut short", "HMSG\1", 0, "is damaged"},
+		{"a sparse store of 200 GB", "HMF1", too_large, "is larger than the 256 MiB"},
 	};
 	std::vector<std::string> kept;
 	for (const auto& item : cases) {
@@ -255,7 +267,7 @@ TEST_F(ClipboardTest, AStoreThatIsDamagedOrTooLargeIsKeptAsideAndTheClipboardSta
 		EXPECT_EQ(clipboard_snapshot().GetInfo("fresh", NULL), B_OK);
 		unlink(clipboard.store_path().c_str());
 	}
-	EXPECT_EQ(kept.size(), 3u);
+	EXPECT_EQ(kept.size(), std::size(cases));
 }
 
 TEST_F(ClipboardTest, AStoreThatCannotBeReadGivesNoDataAndIsLeftAlone)
@@ -478,18 +490,22 @@ TEST_F(ClipboardTest, RunningOutOfMemoryWhileReadingASoundStoreIsNotDamage)
 #if defined(__SANITIZE_ADDRESS__)
 	GTEST_SKIP() << "AddressSanitizer reserves more address space than the cap allows";
 #endif
-	auto u32 = [](uint32 value) { return std::string(reinterpret_cast<char*>(&value), 4); };
-	// One field of 64 MiB, and 1,500,000 fields of an int32 each (48 MB).
-	std::string large = "HMSG" + u32(1) + u32(0) + u32(1) + u32(B_RAW_TYPE) + u32(0) + u32(11) +
-		"other/large" + u32(1) + u32(64 << 20) + std::string(64 << 20, 'v');
+	// One field of 64 MiB, and 1,500,000 fields of an int32 each (55 MB).
+	BMessage large_message;
+	ASSERT_EQ(large_message.AddData(
+				  "other/large", B_RAW_TYPE, std::string(64 << 20, 'v').data(), 64 << 20),
+		B_OK);
+	std::string large = flattened(large_message);
+	large_message.MakeEmpty();
 	const uint32 many_fields = 1500000;
-	std::string many = "HMSG" + u32(1) + u32(0) + u32(many_fields);
-	many.reserve(many.size() + size_t(many_fields) * 32);
+	BMessage many_message;
 	for (uint32 i = 0; i < many_fields; i++) {
 		char name[9];
 		snprintf(name, sizeof(name), "f%07u", unsigned(i));
-		many += u32(B_INT32_TYPE) + u32(0) + u32(8) + name + u32(1) + u32(4) + u32(i);
+		ASSERT_EQ(many_message.AddInt32(name, int32(i)), B_OK);
 	}
+	std::string many = flattened(many_message);
+	many_message.MakeEmpty();
 	const struct
 	{
 		const char* what;
@@ -530,6 +546,53 @@ TEST_F(ClipboardTest, RunningOutOfMemoryWhileReadingASoundStoreIsNotDamage)
 		EXPECT_EQ(folder_names(clipboard.path()),
 			(std::vector<std::string>{"system.clip", "system.lock"}));
 	}
+}
+
+// A store written in the host's older format, before the clipboard took the platform's, is
+// read with all it holds, and the next commit writes it in the platform's format.
+TEST_F(ClipboardTest, AStoreOfTheOlderFormatIsReadAndTheNextCommitWritesThePlatformsFormat)
+{
+	auto u32 = [](uint32 value) { return std::string(reinterpret_cast<char*>(&value), 4); };
+	auto field = [&u32](uint32 type, uint32 flags, const std::string& name,
+					 const std::vector<std::string>& items) {
+		std::string bytes =
+			u32(type) + u32(flags) + u32(uint32(name.size())) + name + u32(uint32(items.size()));
+		for (const std::string& item : items)
+			bytes += u32(uint32(item.size())) + item;
+		return bytes;
+	};
+	const std::string frame = rect_bytes(1, 2, 3, 4);
+	std::string store = "HMSG" + u32(1) + u32(0x434c4950) + u32(3) +
+		field(B_RECT_TYPE, 1, "windframe", {frame}) +
+		field(B_STRING_TYPE, 0, "text/plain", {std::string("hi\0", 3), std::string("", 0)}) +
+		field(B_RAW_TYPE, 0, "empty", {""});
+	std::ofstream(clipboard.store_path(), std::ios::binary) << store;
+
+	ASSERT_TRUE(be_clipboard->Lock());
+	BMessage* data = be_clipboard->Data();
+	ASSERT_NE(data, nullptr);
+	EXPECT_EQ(data->what, uint32(0x434c4950));
+	BRect rect;
+	EXPECT_EQ(data->FindRect("windframe", &rect), B_OK);
+	EXPECT_EQ(rect, BRect(1, 2, 3, 4));
+	const char* text = NULL;
+	EXPECT_EQ(data->FindString("text/plain", &text), B_OK);
+	EXPECT_STREQ(text, "hi");
+	int32 count = 0;
+	EXPECT_EQ(data->GetInfo("text/plain", NULL, &count), B_OK);
+	EXPECT_EQ(count, 2);
+	const void* empty = NULL;
+	ssize_t size = -1;
+	EXPECT_EQ(data->FindData("empty", B_RAW_TYPE, &empty, &size), B_OK);
+	EXPECT_EQ(size, 0);
+	BMessage read_from_old(*data);
+	EXPECT_EQ(be_clipboard->Commit(), B_OK);
+	be_clipboard->Unlock();
+
+	std::string written = file_contents(clipboard.store_path());
+	EXPECT_EQ(written.substr(0, 4), "HMF1");
+	EXPECT_EQ(written, flattened(read_from_old));
+	EXPECT_EQ(folder_names(clipboard.path()).size(), 2u) << "nothing kept aside";
 }
 
 TEST_F(ClipboardTest, AMissingFolderIsMadePrivate)

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "MessageNameIndex.h"
 #include "MessageStorage.h"
 
 namespace {
@@ -27,108 +28,123 @@ std::string item_text(const message_storage& storage, const char* name, int32 in
 	return std::string(data, size);
 }
 
-// Items are found by field and place; removing from a field that is not last moves the rest
-// of it after the others; compaction keeps every byte and drops what was left behind.
-TEST(MessageStorage, KeepsEachFieldsItemsThroughMovesAndCompaction)
+std::vector<char> flattened(const message_storage& storage)
+{
+	std::vector<char> flat(flattened_size(storage));
+	flatten_into(storage, 0, flat.data());
+	return flat;
+}
+
+// Items are found by field and place through moves, removals from anywhere and compaction;
+// what is left behind is dropped once it is most of the buffer.
+TEST(MessageStorage, KeepsEachFieldsItemsThroughMovesAndRemovals)
 {
 	message_storage storage;
 	ASSERT_EQ(storage.add_data("a", B_RAW_TYPE, "a0", 2, false), B_OK);
 	ASSERT_EQ(storage.add_data("b", B_RAW_TYPE, "b0", 2, false), B_OK);
 	ASSERT_EQ(storage.add_data("a", B_RAW_TYPE, "a1xx", 4, false), B_OK);
 	ASSERT_EQ(storage.add_data("a", B_RAW_TYPE, "a2", 2, false), B_OK);
-	EXPECT_TRUE(storage.field_is_last(storage.fields_[0])) << "adding to a moves it last";
+	EXPECT_GT(storage.dead_bytes(), 0u) << "a grew behind b, so it moved";
 	ASSERT_EQ(storage.remove_data("a", 1), B_OK);
 	EXPECT_EQ(item_text(storage, "a", 0), "a0");
 	EXPECT_EQ(item_text(storage, "a", 1), "a2");
 	EXPECT_EQ(item_text(storage, "a", 2), "<none>");
 	EXPECT_EQ(item_text(storage, "b", 0), "b0");
-	EXPECT_GT(storage.dead_data_, 0u);
+	EXPECT_EQ(flattened_size(storage), 68u + 2 * 24 + (2 + 6 + 6) + (2 + 6));
 
-	storage.compact();
-	EXPECT_EQ(storage.dead_data_, 0u);
-	EXPECT_EQ(storage.dead_marks_, 0u);
-	// Nothing but the fields' forms is left: the flattened message less its own head.
-	EXPECT_EQ(storage.data_.size(), storage.flattened_size() - 16);
-	EXPECT_EQ(item_text(storage, "a", 0), "a0");
-	EXPECT_EQ(item_text(storage, "a", 1), "a2");
-	EXPECT_EQ(item_text(storage, "b", 0), "b0");
-
-	// Many removals from the front are dropped once they are most of the buffers.
 	message_storage many;
 	for (int i = 0; i < 10000; i++)
 		ASSERT_EQ(many.add_data("refs", B_RAW_TYPE, "0123456789", 10, false), B_OK);
 	for (int i = 0; i < 9990; i++)
 		ASSERT_EQ(many.remove_data("refs", 0), B_OK);
-	EXPECT_LT(many.data_.size(), size_t(50000)) << "what was removed was never dropped";
+	EXPECT_LT(many.buffer_size(), size_t(50000)) << "what was removed was never dropped";
 	EXPECT_EQ(item_text(many, "refs", 9), "0123456789");
 }
 
-// Every name is found after others are removed around it: removal shifts the entries that
-// follow back to their homes.
-TEST(MessageStorage, TheIndexFindsEveryNameThatIsLeftAfterRemovals)
+// A field's items found by number through the marks of every sixteenth item, while items go
+// from its front, its back and its middle, and it moves behind another field.
+TEST(MessageStorage, ItemsOfTheirOwnSizesAreFoundByNumberThroughEveryKindOfRemoval)
 {
 	message_storage storage;
+	std::vector<std::string> model;
+	for (int i = 0; i < 200; i++) {
+		std::string item(size_t(1 + i % 7), char('a' + i % 26));
+		ASSERT_EQ(storage.add_data("v", B_RAW_TYPE, item.data(), item.size(), false), B_OK);
+		model.push_back(item);
+		if (i % 50 == 0) {
+			std::string other = "other" + std::to_string(i);
+			ASSERT_EQ(storage.add_data(other.c_str(), B_RAW_TYPE, "o", 1, false), B_OK);
+		}
+	}
+	const struct
+	{
+		const char* what;
+		int32 index;
+	} removals[] = {{"front", 0}, {"front", 0}, {"back", -1}, {"middle", 37}, {"front", 0},
+		{"middle", 100}, {"back", -1}, {"front", 0}};
+	for (const auto& removal : removals) {
+		SCOPED_TRACE(removal.what);
+		int32 index = removal.index < 0 ? int32(model.size()) - 1 : removal.index;
+		ASSERT_EQ(storage.remove_data("v", index), B_OK);
+		model.erase(model.begin() + index);
+		std::string item = "added";
+		ASSERT_EQ(storage.add_data("v", B_RAW_TYPE, item.data(), item.size(), false), B_OK);
+		model.push_back(item);
+		for (size_t i = 0; i < model.size(); i++)
+			ASSERT_EQ(item_text(storage, "v", int32(i)), model[i]) << i;
+	}
+}
+
+class vector_names : public message_name_index::names
+{
+public:
+	std::vector<std::string> names;
+	const char* name_of(uint32 field, size_t* length) const override
+	{
+		*length = names[field].size();
+		return names[field].data();
+	}
+};
+
+// Every name is found after others are removed around it: removal shifts the entries that
+// follow back to their homes, and numbers the later fields down as they become.
+TEST(MessageNameIndex, FindsEveryNameThatIsLeftAfterRemovals)
+{
+	vector_names fields;
+	message_name_index index;
 	const int count = 3000;
 	for (int i = 0; i < count; i++) {
-		std::string name = "field-" + std::to_string(i);
-		ASSERT_EQ(storage.add_data(name.c_str(), B_INT32_TYPE, &i, 4, true), B_OK);
+		fields.names.push_back("field-" + std::to_string(i));
+		index.reserve(fields.names.size(), fields);
+		index.add(uint32(i), fields);
 	}
-	for (int i = 0; i < count; i += 2)
-		ASSERT_EQ(storage.remove_name(("field-" + std::to_string(i)).c_str()), B_OK);
+	for (int i = count - 2; i >= 0; i -= 2) {
+		index.remove(uint32(i), fields);
+		fields.names.erase(fields.names.begin() + i);
+	}
 	for (int i = 0; i < count; i++) {
 		SCOPED_TRACE(i);
-		int32 found = storage.find_field(("field-" + std::to_string(i)).c_str());
-		if (i % 2 == 0) {
-			EXPECT_EQ(found, -1);
-			continue;
-		}
-		ASSERT_GE(found, 0);
-		const message_storage::field_header& field = storage.fields_[size_t(found)];
-		EXPECT_EQ(std::string(storage.name_of(field), storage.name_length(field)),
-			"field-" + std::to_string(i));
+		std::string name = "field-" + std::to_string(i);
+		int32 found = index.find(name.data(), name.size(), fields);
+		EXPECT_EQ(found, i % 2 == 0 ? -1 : i / 2);
 	}
-	EXPECT_EQ(storage.count_names(B_ANY_TYPE), count / 2);
 }
 
-// Built at once from the sorted hashes, the index finds every field, and refuses two fields of
-// one name.
-TEST(MessageStorage, TheIndexBuiltAtOnceFindsEveryFieldAndRefusesANameTwice)
+// Built at once, the index finds every field, and refuses two fields of one name.
+TEST(MessageNameIndex, BuiltAtOnceFindsEveryFieldAndRefusesANameTwice)
 {
-	message_storage storage;
-	for (const char* name : {"x", "y", "z"})
-		ASSERT_EQ(storage.add_data(name, B_RAW_TYPE, "v", 1, false), B_OK);
-	message_storage::pair_buffer pairs;
-	for (size_t i = 0; i < storage.fields_.size(); i++) {
-		const message_storage::field_header& field = storage.fields_[i];
-		pairs.push_back(
-			uint64(message_name_hash(storage.name_of(field), storage.name_length(field))) << 32 |
-			i);
-	}
-	message_storage::pair_buffer same = pairs;
-	ASSERT_TRUE(storage.build_index(pairs));
-	for (const char* name : {"x", "y", "z"})
-		EXPECT_GE(storage.find_field(name), 0) << name;
-	EXPECT_EQ(storage.find_field("w"), -1);
-
-	// A second field named "x": two pairs of one hash and one name.
-	same.push_back(same[0] & ~uint64(0xffffffff));
-	same.back() |= 3;
-	storage.fields_.push_back(storage.fields_[0]);
-	EXPECT_FALSE(storage.build_index(same));
+	vector_names fields;
+	fields.names = {"x", "y", "z", ""};
+	message_name_index index;
+	ASSERT_TRUE(index.build(fields.names.size(), fields));
+	for (size_t i = 0; i < fields.names.size(); i++)
+		EXPECT_EQ(index.find(fields.names[i].data(), fields.names[i].size(), fields), int32(i));
+	EXPECT_EQ(index.find("w", 1, fields), -1);
+	fields.names.push_back("y");
+	EXPECT_FALSE(index.build(fields.names.size(), fields));
 }
-
-} // namespace
-
-namespace {
 
 typedef std::vector<std::pair<std::string, std::vector<std::string>>> storage_model;
-
-std::vector<char> flattened(const message_storage& storage)
-{
-	std::vector<char> flat(storage.flattened_size());
-	storage.flatten_into(flat.data(), 0);
-	return flat;
-}
 
 // What write_flattened writes of storage, read back from the file.
 message_storage::byte_buffer written_to_file(const message_storage& storage)
@@ -138,7 +154,7 @@ message_storage::byte_buffer written_to_file(const message_storage& storage)
 	EXPECT_GE(fd, 0);
 	if (fd < 0)
 		return bytes;
-	EXPECT_TRUE(storage.write_flattened(fd, 0));
+	EXPECT_TRUE(write_flattened(storage, 0, fd));
 	off_t size = lseek(fd, 0, SEEK_CUR);
 	bytes.resize(size_t(size));
 	EXPECT_EQ(pread(fd, bytes.data(), bytes.size(), 0), ssize_t(size));
@@ -149,29 +165,21 @@ message_storage::byte_buffer written_to_file(const message_storage& storage)
 void expect_matches(const message_storage& storage, const storage_model& model, int step)
 {
 	ASSERT_EQ(storage.count_names(B_ANY_TYPE), int32(model.size())) << "step " << step;
-	// What is not counted as left behind is the fields' forms and their marks, no more and no
-	// less: a compaction to make room relies on it.
-	size_t marks = 0;
-	for (const message_storage::field_header& field : storage.fields_)
-		marks += (storage.stored_count(field) - 1) / message_storage::mark_stride;
-	ASSERT_EQ(storage.data_.size() - storage.dead_data_, storage.flattened_size() - 16)
-		<< "step " << step;
-	ASSERT_EQ(storage.item_marks_.size() - storage.dead_marks_, marks) << "step " << step;
 	for (size_t i = 0; i < model.size(); i++) {
-		const message_storage::field_header& field = storage.fields_[i];
-		ASSERT_EQ(std::string(storage.name_of(field), storage.name_length(field)), model[i].first)
-			<< "step " << step;
-		ASSERT_EQ(storage.item_count(field), model[i].second.size()) << "step " << step;
+		message_storage::field_view field = storage.field(i);
+		ASSERT_EQ(std::string(field.name, field.name_length), model[i].first) << "step " << step;
+		ASSERT_EQ(field.count, model[i].second.size()) << "step " << step;
 		for (size_t j = 0; j < model[i].second.size(); j++)
 			ASSERT_EQ(item_text(storage, model[i].first.c_str(), int32(j)), model[i].second[j])
 				<< "step " << step << " " << model[i].first << "[" << j << "]";
 	}
 }
 
-// Fields of many items, most taken from their ends as programs take them, with a message
-// written to a file and read back as the buffer of the message now and then: at each step
-// every item is where a plain list of fields says, and the file holds what flattening into
-// memory gives, whichever fields were written as the bytes they were read as.
+// Fields of many items, fixed and of their own sizes, most taken from their ends as programs
+// take them, with the message written to a file and read back as the buffer of the message
+// now and then: at each step every item is where a plain list of fields says, and the file
+// holds what flattening into memory gives, whichever fields were written as the bytes they
+// were read as.
 TEST(MessageStorage, FieldsOfManyItemsReadAndWrittenThroughFilesKeepEveryItem)
 {
 	uint32 seed = 777;
@@ -182,16 +190,16 @@ TEST(MessageStorage, FieldsOfManyItemsReadAndWrittenThroughFilesKeepEveryItem)
 	message_storage storage;
 	storage_model model;
 	for (int step = 0; step < 6000; step++) {
-		std::string name = "f" + std::to_string(next(6));
+		uint32 which = next(6);
+		std::string name = "f" + std::to_string(which);
+		// f0 and f1 hold items of one size.
+		bool fixed = which < 2;
 		auto found = std::find_if(
 			model.begin(), model.end(), [&name](const auto& field) { return field.first == name; });
 		uint32 choice = next(100);
 		if (choice < 60) {
-			std::string bytes(next(12), char('a' + step % 26));
-			if (bytes.empty())
-				bytes = "x";
-			ASSERT_EQ(storage.add_data(
-						  name.c_str(), B_RAW_TYPE, bytes.data(), ssize_t(bytes.size()), false),
+			std::string bytes(fixed ? 3 : next(12), char('a' + step % 26));
+			ASSERT_EQ(storage.add_data(name.c_str(), B_RAW_TYPE, bytes.data(), bytes.size(), fixed),
 				B_OK);
 			if (found == model.end())
 				model.push_back({name, {bytes}});
@@ -204,16 +212,20 @@ TEST(MessageStorage, FieldsOfManyItemsReadAndWrittenThroughFilesKeepEveryItem)
 			found->second.erase(found->second.begin() + index);
 			if (found->second.empty())
 				model.erase(found);
-		} else if (choice < 96) {
+		} else if (choice < 98) {
 			message_storage::byte_buffer written = written_to_file(storage);
 			ASSERT_EQ(std::vector<char>(written.begin(), written.end()), flattened(storage))
 				<< "step " << step;
 			const char* buffer = written.data();
+			size_t size = written.size();
 			uint32 what = 1;
-			ASSERT_EQ(storage.unflatten_taking(written, &what), B_OK) << "step " << step;
-			EXPECT_EQ(storage.data_.data(), buffer) << "the bytes read are the message's own";
-		} else if (choice < 98) {
-			storage.compact();
+			ASSERT_EQ(storage.load_taking(written, &what), B_OK) << "step " << step;
+			EXPECT_EQ(what, 0u);
+			if (storage.field_count() > 0) {
+				const char* name = storage.field(0).name;
+				EXPECT_TRUE(name >= buffer && name < buffer + size)
+					<< "the bytes read are the message's own";
+			}
 		}
 		if (step % 20 == 0)
 			expect_matches(storage, model, step);

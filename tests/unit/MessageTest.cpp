@@ -360,13 +360,14 @@ TEST(Message, EveryTruncationOfAFlatMessageIsRejected)
 		SCOPED_TRACE(length);
 		BMessage restored(0x4f4c445f);
 		restored.AddInt32("old", 1);
-		// Too short to hold the magic is no message at all, which leaves the target as it was;
-		// the rest is a damaged one, which empties it.
+		// Too short to hold the format is no message at all, the rest a damaged one; either
+		// way the target is left as it was.
 		bool no_message = length < 4;
 		EXPECT_EQ(host_message_io::unflatten(restored, flat.data(), length),
-			no_message ? B_NOT_A_MESSAGE : B_BAD_DATA);
-		EXPECT_EQ(restored.IsEmpty(), !no_message);
-		EXPECT_EQ(restored.what, no_message ? uint32(0x4f4c445f) : 0u);
+			no_message ? B_NOT_A_MESSAGE : B_BAD_VALUE);
+		EXPECT_EQ(restored.CountNames(B_ANY_TYPE), 1);
+		EXPECT_EQ(restored.GetInfo("old", NULL), B_OK);
+		EXPECT_EQ(restored.what, uint32(0x4f4c445f));
 	}
 }
 
@@ -410,74 +411,118 @@ TEST(Message, BytesThatAreNoMessageLeaveTheTargetAsItWas)
 	EXPECT_EQ(found.what, uint32(0x494e4e52));
 }
 
-// A flat message with one field: type, flags, name, items.
-std::vector<char> handmade(uint32 version, uint32 field_count, uint32 type, uint32 flags,
-	const std::string& name, const std::vector<std::string>& items, uint32 item_count,
-	const std::string& trailer = "")
+uint32 word_at(const std::vector<char>& bytes, size_t at)
 {
-	std::string out = "HMSG";
-	auto u32 = [&out](uint32 v) { out += test_support::bytes_of(&v, 4); };
-	u32(version);
-	u32(0);
-	u32(field_count);
-	u32(type);
-	u32(flags);
-	u32(uint32(name.size()));
-	out += name;
-	u32(item_count);
-	for (const std::string& item : items) {
-		u32(uint32(item.size()));
-		out += item;
-	}
-	out += trailer;
-	return std::vector<char>(out.begin(), out.end());
+	uint32 value;
+	memcpy(&value, bytes.data() + at, 4);
+	return value;
 }
 
-struct damaged_case
+void set_word(std::vector<char>& bytes, size_t at, uint32 value)
 {
-	const char* what;
-	std::vector<char> bytes;
-	status_t expected = B_BAD_DATA;
-};
+	memcpy(bytes.data() + at, &value, 4);
+}
 
-TEST(Message, DamagedInputIsRejected)
+const size_t header_size = 68, field_header_size = 24;
+
+// Where field number field's header word of offset at lies.
+size_t field_word(size_t field, size_t at)
 {
-	const std::string four = "abcd";
-	std::vector<char> bad_magic = handmade(1, 1, B_RAW_TYPE, 1, "f", {four}, 1);
-	bad_magic[0] = 'X';
-	std::vector<char> huge_item = handmade(1, 1, B_RAW_TYPE, 1, "f", {}, 1);
-	uint32 huge = 0xfffffff0;
-	const char* huge_bytes = reinterpret_cast<const char*>(&huge);
-	huge_item.insert(huge_item.end(), huge_bytes, huge_bytes + 4);
-	std::vector<char> two_fields_same_name = handmade(1, 2, B_RAW_TYPE, 1, "f", {four}, 1);
-	std::vector<char> again = handmade(1, 1, B_RAW_TYPE, 1, "f", {four}, 1);
-	two_fields_same_name.insert(two_fields_same_name.end(), again.begin() + 16, again.end());
+	return header_size + field * field_header_size + at;
+}
 
-	const damaged_case cases[] = {
-		{"bad magic", bad_magic, B_NOT_A_MESSAGE},
-		{"unknown version", handmade(2, 1, B_RAW_TYPE, 1, "f", {four}, 1)},
-		{"more fields than present", handmade(1, 2, B_RAW_TYPE, 1, "f", {four}, 1)},
-		{"a huge field count", handmade(1, 0x7fffffff, B_RAW_TYPE, 1, "f", {four}, 1)},
-		{"a huge item count", handmade(1, 1, B_RAW_TYPE, 1, "f", {four}, 0x40000000)},
-		{"no items", handmade(1, 1, B_RAW_TYPE, 1, "f", {}, 0)},
-		{"an item longer than the input", huge_item},
-		{"a NUL in a name", handmade(1, 1, B_RAW_TYPE, 1, std::string("a\0b", 3), {four}, 1)},
-		{"unknown flags", handmade(1, 1, B_RAW_TYPE, 6, "f", {four}, 1)},
-		{"a rectangle of the wrong size", handmade(1, 1, B_RECT_TYPE, 1, "f", {four}, 1)},
-		{"fixed-size items of two sizes", handmade(1, 1, B_RAW_TYPE, 1, "f", {four, "ab"}, 2)},
-		{"bytes after the message", handmade(1, 1, B_RAW_TYPE, 1, "f", {four}, 1, "x")},
-		{"a field name twice", two_fields_same_name},
+// A sound message: "s" holds "a" and "bb" with their sizes, "n" one int32, "f" three raw
+// bytes; "s" and "n" share a bucket of the five, so that "s" chains to "n".
+std::vector<char> sound_message()
+{
+	BMessage message;
+	message.AddString("s", "a");
+	message.AddString("s", "bb");
+	message.AddInt32("n", 5);
+	message.AddData("f", B_RAW_TYPE, "xyz", 3);
+	return flatten(message);
+}
+
+// Every way the header, a field's header or an item can be wrong, each as a change to the
+// sound message: each is refused as damaged and leaves the target as it was, what included.
+TEST(Message, DamagedInputIsRejectedAndLeavesTheTargetAsItWas)
+{
+	const std::vector<char> sound = sound_message();
+	ASSERT_EQ(word_at(sound, field_word(0, 20)), 1u) << "s chains to n";
+	const uint32 data_size = word_at(sound, 36);
+	const struct
+	{
+		const char* what;
+		std::function<void(std::vector<char>&)> change;
+		status_t expected;
+	} cases[] = {
+		{"another format word", [](auto& m) { m[3] = '2'; }, B_NOT_A_MESSAGE},
+		{"the format word byte-swapped", [](auto& m) { std::reverse(m.begin(), m.begin() + 4); },
+			B_NOT_A_MESSAGE},
+		{"the valid flag clear", [](auto& m) { set_word(m, 8, 0); }, B_BAD_VALUE},
+		{"an unknown flag", [](auto& m) { set_word(m, 8, 0x201); }, B_BAD_VALUE},
+		{"passed by area", [](auto& m) { set_word(m, 8, 0x81); }, B_BAD_VALUE},
+		{"a hash table of 0 buckets", [](auto& m) { set_word(m, 44, 0); }, B_BAD_VALUE},
+		{"a hash table of 7 buckets", [](auto& m) { set_word(m, 44, 7); }, B_BAD_VALUE},
+		{"a field count of 0", [](auto& m) { set_word(m, 40, 0); }, B_BAD_VALUE},
+		{"one field more than there are", [](auto& m) { set_word(m, 40, 4); }, B_BAD_VALUE},
+		{"a huge field count", [](auto& m) { set_word(m, 40, 0x7fffffff); }, B_BAD_VALUE},
+		{"a data size too small", [=](auto& m) { set_word(m, 36, data_size - 1); }, B_BAD_VALUE},
+		{"a data size too large", [=](auto& m) { set_word(m, 36, data_size + 1); }, B_BAD_VALUE},
+		{"bytes after the message", [](auto& m) { m.push_back('x'); }, B_BAD_VALUE},
+		{"a field not valid", [](auto& m) { m[field_word(2, 0)] = 0x02; }, B_BAD_VALUE},
+		{"a field flag unknown", [](auto& m) { m[field_word(2, 0)] = 0x07; }, B_BAD_VALUE},
+		{"a name of no bytes", [](auto& m) { m[field_word(2, 2)] = 0; }, B_BAD_VALUE},
+		{"a name without its NUL", [](auto& m) { m[field_word(2, 2)] = 1; }, B_BAD_VALUE},
+		{"a field count of items of 0", [](auto& m) { set_word(m, field_word(2, 8), 0); },
+			B_BAD_VALUE},
+		{"fixed items that do not divide the data",
+			[](auto& m) { set_word(m, field_word(2, 8), 2); }, B_BAD_VALUE},
+		{"one item more than the sizes hold", [](auto& m) { set_word(m, field_word(0, 8), 3); },
+			B_BAD_VALUE},
+		{"one item fewer than the sizes hold", [](auto& m) { set_word(m, field_word(0, 8), 1); },
+			B_BAD_VALUE},
+		{"an item size past its field",
+			[](auto& m) { set_word(m, header_size + 3 * field_header_size + 2, 0x100); },
+			B_BAD_VALUE},
+		{"a field's data past the message's",
+			[](auto& m) { set_word(m, field_word(2, 12), 0x1000); }, B_BAD_VALUE},
+		{"a field out of place", [](auto& m) { set_word(m, field_word(1, 16), 1); }, B_BAD_VALUE},
+		{"an int32 of 3 bytes", [](auto& m) { set_word(m, field_word(2, 4), B_INT32_TYPE); },
+			B_BAD_VALUE},
+		{"a chain that loops", [](auto& m) { set_word(m, field_word(1, 20), 0); }, B_BAD_VALUE},
+		{"a chain to itself", [](auto& m) { set_word(m, field_word(1, 20), 1); }, B_BAD_VALUE},
+		{"a chain past the fields", [](auto& m) { set_word(m, field_word(1, 20), 3); },
+			B_BAD_VALUE},
+		{"a chain that leaves a field out",
+			[](auto& m) { set_word(m, field_word(0, 20), uint32(-1)); }, B_BAD_VALUE},
+		{"a field in another bucket's chain",
+			[](auto& m) {
+				for (size_t b = 0; b < 5; b++) {
+					if (word_at(m, 48 + 4 * b) == 2) {
+						set_word(m, 48 + 4 * b, uint32(-1));
+						set_word(m, 48 + 4 * ((b + 1) % 5), 2);
+						break;
+					}
+				}
+			},
+			B_BAD_VALUE},
 	};
-	for (const damaged_case& damaged : cases) {
-		BMessage restored;
-		EXPECT_EQ(host_message_io::unflatten(restored, damaged.bytes.data(), damaged.bytes.size()),
-			damaged.expected)
-			<< damaged.what;
-		EXPECT_TRUE(restored.IsEmpty()) << damaged.what;
+	for (const auto& damaged : cases) {
+		SCOPED_TRACE(damaged.what);
+		std::vector<char> bytes = sound;
+		damaged.change(bytes);
+		BMessage restored(0x4b455054);
+		restored.AddInt32("kept", 1);
+		EXPECT_EQ(
+			host_message_io::unflatten(restored, bytes.data(), bytes.size()), damaged.expected);
+		EXPECT_EQ(restored.what, uint32(0x4b455054));
+		EXPECT_EQ(restored.CountNames(B_ANY_TYPE), 1);
+		EXPECT_EQ(restored.GetInfo("kept", NULL), B_OK);
 	}
-	std::vector<char> sound = handmade(1, 1, B_RAW_TYPE, 1, "f", {four}, 1);
 	BMessage restored;
 	EXPECT_EQ(host_message_io::unflatten(restored, sound.data(), sound.size()), B_OK);
+	EXPECT_EQ(restored.CountNames(B_ANY_TYPE), 3);
 }
 
 // Whatever the add calls take, the reader takes back; an item that the reader would refuse is
@@ -604,17 +649,22 @@ TEST(Message, AMessageOfManyFieldsLoadsWholeAndADuplicateNameAmongThemIsRefused)
 	EXPECT_EQ(restored.FindInt32(("field-" + std::to_string(count - 1)).c_str(), &last), B_OK);
 	EXPECT_EQ(last, count - 1);
 
-	// Two fields, then the second renamed to the first's name.
-	BMessage duplicate_source;
-	duplicate_source.AddInt32("aa", 1);
-	duplicate_source.AddInt32("bb", 2);
-	std::vector<char> pair(size_t(duplicate_source.FlattenedSize()));
-	duplicate_source.Flatten(pair.data(), ssize_t(pair.size()));
-	std::string dup(pair.begin(), pair.end());
-	dup.replace(dup.find("bb"), 2, "aa");
-	BMessage refused;
-	EXPECT_EQ(host_message_io::unflatten(refused, dup.data(), dup.size()), B_BAD_DATA);
-	EXPECT_TRUE(refused.IsEmpty());
+	// Two fields of one bucket, then the second renamed to the first's name: the chain still
+	// holds, the name is there twice.
+	for (char second = 'b'; second <= 'z'; second++) {
+		BMessage pair_source;
+		pair_source.AddInt32("a", 1);
+		pair_source.AddInt32(std::string(1, second).c_str(), 2);
+		std::vector<char> pair = flatten(pair_source);
+		if (word_at(pair, field_word(0, 20)) != 1)
+			continue;
+		pair[pair.size() - 6] = 'a';
+		BMessage refused;
+		EXPECT_EQ(host_message_io::unflatten(refused, pair.data(), pair.size()), B_BAD_VALUE);
+		EXPECT_TRUE(refused.IsEmpty());
+		return;
+	}
+	FAIL() << "no name shares a bucket with \"a\"";
 }
 
 // A name can hold any byte but NUL; printed, it never reaches the terminal raw.
@@ -814,7 +864,7 @@ namespace {
 TEST(Message, AFieldOfAnyNameIsAFieldLikeAnyOther)
 {
 	const std::string names[] = {
-		"", "n", std::string(255, 'n'), std::string(256, 'n'), std::string(100000, 'n')};
+		"", "n", std::string(255, 'n'), std::string(256, 'n'), std::string(65534, 'n')};
 	BMessage message;
 	for (const std::string& name : names)
 		EXPECT_EQ(message.AddInt32(name.c_str(), int32(name.size())), B_OK) << name.size();
@@ -828,6 +878,8 @@ TEST(Message, AFieldOfAnyNameIsAFieldLikeAnyOther)
 		EXPECT_EQ(value, int32(name.size()));
 	}
 	EXPECT_EQ(restored.CountNames(B_ANY_TYPE), 5);
+	// A name's length with its NUL is 16 bits in the flattened form.
+	EXPECT_EQ(message.AddInt32(std::string(65535, 'n').c_str(), 1), B_BAD_VALUE);
 }
 
 // The statuses and outputs of the platform's kits for the message calls at their edges.
@@ -856,6 +908,13 @@ TEST(Message, CallsAtTheirEdgesGiveThePlatformsStatuses)
 			[&] { return message.FindData(NULL, B_RAW_TYPE, &data, &size); }, B_BAD_VALUE},
 		{"FindInt32 of a NULL name", [&] { return message.FindInt32(NULL, &count); }, B_BAD_VALUE},
 		{"GetInfo of a NULL name", [&] { return message.GetInfo(NULL, &type, &count); },
+			B_BAD_VALUE},
+		{"GetInfo of a NULL name sets the count to 0",
+			[&] {
+				count = 5;
+				status_t status = message.GetInfo(NULL, &type, &count);
+				return count == 0 ? status : B_ERROR;
+			},
 			B_BAD_VALUE},
 		{"RemoveData of a NULL name", [&] { return message.RemoveData(NULL, 0); }, B_BAD_VALUE},
 		{"RemoveData at -1 of a missing name", [&] { return message.RemoveData("gone", -1); },
@@ -908,8 +967,6 @@ TEST(Message, AChangePastWhatItsOffsetsHoldIsRefusedAndChangesNothing)
 		const char* what;
 		std::function<status_t(BMessage&)> change;
 	} cases[] = {
-		{"removing a middle item moves the rest of its field past the limit",
-			[](BMessage& m) { return m.RemoveData("a", 1); }},
 		{"adding to a field that is not last moves it past the limit",
 			[&item](BMessage& m) {
 				return m.AddData("a", B_RAW_TYPE, item.data(), ssize_t(item.size()));
@@ -932,7 +989,8 @@ TEST(Message, AChangePastWhatItsOffsetsHoldIsRefusedAndChangesNothing)
 		ASSERT_EQ(message.FindData("b", B_RAW_TYPE, &data, &size), B_OK);
 		EXPECT_EQ(std::string(static_cast<const char*>(data), size_t(size)), "bbbb");
 	}
-	// Under the limit the same changes are made; dead bytes are dropped to make room.
+	// Under the limit the same changes are made; dead bytes are dropped to make room. A
+	// removal moves the items after it down within its field, so it always has its room.
 	BMessage message = make();
 	EXPECT_EQ(message.RemoveData("a", 2), B_OK);
 	EXPECT_EQ(message.RemoveData("a", 1), B_OK);
