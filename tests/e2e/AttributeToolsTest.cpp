@@ -7,7 +7,9 @@
 #include <climits>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "EndToEnd.h"
@@ -167,13 +169,11 @@ TEST_F(EndToEndTest, RmattrAndCatattrWorkAsThePlatformsTools)
 		{{"catattr", "-r", "note", a}, 0, std::string("caf\xc3\xa9", 5) + '\0', ""},
 		{{"catattr", "note", a, b}, 1, a + " : CSTR : \"caf\xc3\xa9\"\n",
 			"catattr: " + b + " has no attribute note\n"},
-		{{"catattr", "-P", "note", link}, 1, "",
-			"catattr: " + link + " has no attribute note\n"},
+		{{"catattr", "-P", "note", link}, 1, "", "catattr: " + link + " has no attribute note\n"},
 		// Linux keeps no user attributes on a link, and refuses to remove one.
 		{{"rmattr", "-P", "note", link}, 1, "",
 			"rmattr: " + link + ": note: Operation not permitted\n"},
-		{{"rmattr", "note", b, link}, 1, "",
-			"rmattr: " + b + " has no attribute note\n"},
+		{{"rmattr", "note", b, link}, 1, "", "rmattr: " + b + " has no attribute note\n"},
 		{{"rmattr", "-p", "_trk/*_le", link}, 0, "", ""},
 	};
 	for (const auto& item : cases) {
@@ -216,11 +216,16 @@ TEST(ErrorWords, ARefusedPermissionReadsPermissionDenied)
 					 << KESWOLD_BIN_DIR;
 	std::string closed = scratch.make_folder("closed");
 	ASSERT_EQ(chmod(closed.c_str(), 0), 0);
+	std::string kept = scratch.make_file("kept");
+	put_raw_attribute(kept, "x", B_RAW_TYPE, "value");
+	ASSERT_EQ(chmod(kept.c_str(), 0444), 0);
 	std::string bin = KESWOLD_BIN_DIR;
 	const std::pair<std::vector<std::string>, std::string> cases[] = {
 		{{bin + "/listattr", closed}, "listattr: " + closed + ": Permission denied\n"},
 		{{bin + "/catattr", "x", closed}, "catattr: " + closed + ": Permission denied\n"},
 		{{bin + "/rmattr", "x", closed}, "rmattr: " + closed + ": Permission denied\n"},
+		// A match that cannot be removed is said, and the exit status says so too.
+		{{bin + "/rmattr", "-p", "*", kept}, "rmattr: " + kept + ": x: Permission denied\n"},
 	};
 	// The tool's message is written where the unprivileged user may write.
 	std::string said = scratch.make_file("said");
@@ -245,6 +250,225 @@ TEST(ErrorWords, ARefusedPermissionReadsPermissionDenied)
 		EXPECT_EQ(read_file(said), err);
 	}
 	chmod(closed.c_str(), 0755);
+	EXPECT_TRUE(get_raw_attribute(kept, "x").present);
+}
+
+// Every attribute tool takes a symbolic link the same way: followed to what it points at,
+// or with -P the link itself, which holds no attributes on Linux.
+TEST_F(EndToEndTest, EveryAttributeToolFollowsALinkUnlessToldNotTo)
+{
+	std::string link = scratch.path() + "/link-to-A";
+	ASSERT_EQ(symlink("A", link.c_str()), 0);
+	put_raw_attribute(a, "note", B_STRING_TYPE, std::string("hi", 3));
+	const struct
+	{
+		std::vector<std::string> args;
+		int status;
+		std::string out, err;
+	} cases[] = {
+		{{"listattr", link}, 0, "", ""},
+		{{"listattr", "-P", link}, 0, "", ""},
+		{{"catattr", "note", link}, 0, link + " : CSTR : \"hi\"\n", ""},
+		{{"catattr", "-P", "note", link}, 1, "", "catattr: " + link + " has no attribute note\n"},
+		{{"addattr", "-P", "added", "v", link}, 1, "",
+			"addattr: " + link + ": cannot write added: Operation not permitted\n"},
+		{{"addattr", "added", "v", link}, 0, "", ""},
+		{{"rmattr", "-P", "note", link}, 1, "",
+			"rmattr: " + link + ": note: Operation not permitted\n"},
+		{{"rmattr", "note", link}, 0, "", ""},
+	};
+	for (const auto& item : cases) {
+		std::string line;
+		for (const std::string& arg : item.args)
+			line += arg + " ";
+		SCOPED_TRACE(line);
+		program_result result = run(item.args);
+		EXPECT_EQ(result.status, item.status);
+		if (item.args[0] == "listattr" && item.args[1] != "-P")
+			EXPECT_NE(result.out.find("  note\n"), std::string::npos) << result.out;
+		else
+			EXPECT_EQ(result.out, item.out);
+		EXPECT_EQ(result.err, item.err);
+	}
+	EXPECT_EQ(get_raw_attribute(a, "added").bytes, std::string("v", 2))
+		<< "written through the link";
+	EXPECT_FALSE(get_raw_attribute(a, "note").present) << "removed through the link";
+	for (const char* tool : {"listattr", "catattr", "addattr", "rmattr"}) {
+		program_result help = run({tool, "--help"});
+		EXPECT_NE(help.out.find("-P  do not follow a symbolic link"), std::string::npos) << tool;
+	}
+}
+
+// catattr and listattr -l read a value as the add-ons capture one: another program that
+// rewrites it between the size query and the read never makes them print a piece of it.
+TEST_F(EndToEndTest, CatattrAndListattrNeverPrintAPieceOfAValueRewrittenWhileItIsRead)
+{
+	const std::string grown(3000, 'g');
+	const struct
+	{
+		const char* race;
+		int status;
+		std::string raw;
+		std::string err;
+	} cases[] = {
+		{"grow", 0, grown, ""},
+		{"grow-back", 0, a_values[2].bytes, ""},
+		{"churn", 1, "",
+			"catattr: " + a + ": _trk/columns_le: its value kept changing while it was read\n"},
+	};
+	for (const auto& item : cases) {
+		SCOPED_TRACE(item.race);
+		SetUp();
+		program_result caught = run_preloaded(KESWOLD_RACING_WRITER_MODULE,
+			{"catattr", "-r", "_trk/columns_le", a}, {std::string("KESWOLD_RACE=") + item.race});
+		EXPECT_EQ(caught.status, item.status);
+		EXPECT_EQ(caught.out.size(), item.raw.size());
+		EXPECT_TRUE(caught.out == item.raw) << "a piece of another value";
+		EXPECT_EQ(caught.err, item.err);
+	}
+	SetUp();
+	program_result listed =
+		run_preloaded(KESWOLD_RACING_WRITER_MODULE, {"listattr", "-l", a}, {"KESWOLD_RACE=grow"});
+	EXPECT_EQ(listed.status, 0) << listed.err;
+	std::string hex_of_g;
+	for (int i = 0; i < 32; i++)
+		hex_of_g += std::string(i == 0 ? "" : " ") + "67";
+	EXPECT_NE(listed.out.find("RAWT           3000  _trk/columns_le  " + hex_of_g + " ...\n"),
+		std::string::npos)
+		<< listed.out;
+}
+
+// Names, paths and values from outside reach the terminal with every control escaped: C0,
+// DEL, C1 (valid UTF-8 that a terminal takes as commands), and bytes that are no UTF-8 (an
+// encoded surrogate among them); other valid UTF-8 is shown as it is, in every locale.
+TEST_F(EndToEndTest, TheToolsEscapeControlsAndShowValidUtf8AsItIs)
+{
+	// One attribute a folder, so that no order of listing is relied on.
+	std::string folder = scratch.make_folder("caf\xc3\xa9");
+	std::string bell = scratch.make_folder("ring\x07");
+	std::string csi = scratch.make_folder("csi"), surrogate = scratch.make_folder("surrogate");
+	const std::string shown_bell = "\"" + scratch.path() + "/ring\\x07\"";
+	put_raw_attribute(folder, "note/\xc3\xa4", B_STRING_TYPE, std::string("\xc3\xa4", 3));
+	put_raw_attribute(csi, "esc\x1b[2J", B_STRING_TYPE,
+		std::string("csi \xc2\x9b"
+					"2J",
+			8));
+	put_raw_attribute(surrogate, "s", B_STRING_TYPE, std::string("\xed\xa0\x80", 4));
+	put_raw_attribute(bell, "osc", B_STRING_TYPE,
+		std::string("\xc2\x9d"
+					"0;x\x07",
+			7));
+	const struct
+	{
+		std::vector<std::string> args;
+		int status;
+		std::string out, err;
+	} cases[] = {
+		{{"listattr", "-l", folder, csi, surrogate, bell}, 0,
+			folder + ":\n" + "CSTR              3  note/\xc3\xa4  \"\xc3\xa4\"\n" + csi + ":\n" +
+				"CSTR              8  \"esc\\x1b[2J\"  \"csi \\xc2\\x9b2J\"\n" + surrogate + ":\n" +
+				"CSTR              4  s  \"\\xed\\xa0\\x80\"\n" + shown_bell + ":\n" +
+				"CSTR              7  osc  \"\\xc2\\x9d0;x\\x07\"\n",
+			""},
+		{{"catattr", "osc", bell}, 0, shown_bell + " : CSTR : \"\\xc2\\x9d0;x\\x07\"\n", ""},
+		{{"catattr", "nothing", bell}, 1, "",
+			"catattr: " + shown_bell + " has no attribute nothing\n"},
+		{{"catattr", "note/\xc3\xa4", folder}, 0, folder + " : CSTR : \"\xc3\xa4\"\n", ""},
+		{{"addattr", "-t", "int32", "n", "1\x1b]0;x\x07", folder}, 2, "",
+			"addattr: \"1\\x1b]0;x\\x07\" is not a 32-bit whole number; nothing written\n"},
+		{{"addattr", "-t", "raw", "n", "@/no/such/\x1b", folder}, 2, "",
+			"addattr: cannot read \"/no/such/\\x1b\": No such file or directory; nothing "
+			"written\n"},
+		{{"rmattr", "-p", "x*", bell}, 1, "",
+			"rmattr: " + shown_bell + " has no attribute that matches x*\n"},
+	};
+	for (const char* locale : {"C", "C.UTF-8", "POSIX"}) {
+		for (const auto& item : cases) {
+			SCOPED_TRACE(std::string(locale) + " " + item.args[0] + " " + item.args[1]);
+			std::vector<std::string> command = {
+				"/usr/bin/env", std::string("LC_ALL=") + locale, program_path(item.args[0])};
+			command.insert(command.end(), item.args.begin() + 1, item.args.end());
+			program_result result = run_program(command);
+			EXPECT_EQ(result.status, item.status);
+			EXPECT_EQ(result.out, item.out);
+			EXPECT_EQ(result.err, item.err);
+		}
+	}
+}
+
+// What the attribute tools say and do at the edges: a missing attribute is said to be one,
+// rmattr -p with nothing to match fails as an exact name does, '*' matches names holding '/',
+// catattr prints a long value whole, and a rectangle takes only finite numbers.
+TEST_F(EndToEndTest, TheAttributeToolsSayWhatIsMissingAndPrintValuesWhole)
+{
+	std::string b = scratch.make_folder("B");
+	std::string long_text(100, 't');
+	put_raw_attribute(b, "long", B_STRING_TYPE, long_text + '\0');
+	std::string bytes;
+	for (int i = 0; i < 40; i++)
+		bytes += char(i);
+	put_raw_attribute(b, "bytes", B_RAW_TYPE, bytes);
+	std::string hex;
+	for (int i = 0; i < 40; i++) {
+		char pair[4];
+		snprintf(pair, sizeof(pair), "%s%02x", i == 0 ? "" : " ", i);
+		hex += pair;
+	}
+	const struct
+	{
+		std::vector<std::string> args;
+		int status;
+		std::string out, err;
+	} cases[] = {
+		{{"catattr", "long", b}, 0, b + " : CSTR : \"" + long_text + "\"\n", ""},
+		{{"catattr", "bytes", b}, 0, b + " : RAWT : " + hex + "\n", ""},
+		{{"catattr", "absent", b}, 1, "", "catattr: " + b + " has no attribute absent\n"},
+		{{"rmattr", "absent", b}, 1, "", "rmattr: " + b + " has no attribute absent\n"},
+		{{"rmattr", "-p", "abs*", b}, 1, "",
+			"rmattr: " + b + " has no attribute that matches abs*\n"},
+		{{"addattr", "-t", "rect", "r", "0,0,inf,1", b}, 2, "",
+			"addattr: \"0,0,inf,1\" is not a rectangle left,top,right,bottom; nothing written\n"},
+		{{"addattr", "-t", "rect", "r", "nan,0,1,1", b}, 2, "",
+			"addattr: \"nan,0,1,1\" is not a rectangle left,top,right,bottom; nothing written\n"},
+		{{"rmattr", "-p", "*", a, b}, 0, "", ""},
+	};
+	for (const auto& item : cases) {
+		SCOPED_TRACE(item.args[0] + " " + item.args[1] + " " + item.args[2]);
+		program_result result = run(item.args);
+		EXPECT_EQ(result.status, item.status);
+		EXPECT_EQ(result.out, item.out);
+		EXPECT_EQ(result.err, item.err);
+	}
+	EXPECT_TRUE(raw_xattr_names(a).empty()) << "names holding '/' are matched by '*'";
+	EXPECT_TRUE(raw_xattr_names(b).empty());
+}
+
+// With no descriptor left for the file, a tool says so in the system's words, not as an
+// unknown error: the tool runs with its three standard descriptors and one more, which its
+// loader takes and gives back.
+TEST_F(EndToEndTest, NoDescriptorLeftReadsTooManyOpenFiles)
+{
+	std::string said = scratch.make_file("said");
+	std::string path = program_path("catattr");
+	fflush(stdout);
+	pid_t child = fork();
+	if (child == 0) {
+		int err = open(said.c_str(), O_WRONLY | O_TRUNC);
+		int null = open("/dev/null", O_RDWR);
+		if (err < 0 || null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(err, 2) < 0)
+			_exit(126);
+		close_range(3, ~0U, 0);
+		struct rlimit limit = {4, 4};
+		if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+			_exit(125);
+		execl(path.c_str(), path.c_str(), "_trk/windframe", a.c_str(), (char*)NULL);
+		_exit(127);
+	}
+	int status = 0;
+	ASSERT_EQ(waitpid(child, &status, 0), child);
+	ASSERT_TRUE(WIFEXITED(status));
+	EXPECT_EQ(WEXITSTATUS(status), 1);
+	EXPECT_EQ(read_file(said), "catattr: " + a + ": Too many open files\n");
 }
 
 } // namespace

@@ -156,6 +156,14 @@ TEST(Resources, FilesWithoutOrWithDamagedResourcesAreReportedClearly)
 	std::string tool = program_path("listattr");
 	EXPECT_EQ(run_listres(tool, &status), tool + ": 0 resources\n");
 	EXPECT_EQ(status, 0);
+	EXPECT_NE(run_program({program_path("listres"), "--help"})
+				  .out.find("0 when every file was listed (a file without resources lists 0)"),
+		std::string::npos);
+	// Its path reaches the terminal with its controls escaped.
+	std::string retitling = scratch.path() + "/tool\x1b]0;x\x07";
+	ASSERT_EQ(symlink(tool.c_str(), retitling.c_str()), 0);
+	EXPECT_EQ(run_listres(retitling, &status),
+		"\"" + scratch.path() + "/tool\\x1b]0;x\\x07\": 0 resources\n");
 }
 
 } // namespace

@@ -237,4 +237,70 @@ TEST_F(EndToEndTest, TrackerHostSkipsEmptyEntriesOfASelectionList)
 	}
 }
 
+// A dangling symbolic link is an entry that exists: it is handed on as the link. Copy reads
+// nothing from it and puts an empty bundle on the clipboard; Cut takes it, not the window's
+// folder, for its source and so removes nothing from the window's folder.
+TEST_F(EndToEndTest, TrackerHostHandsOnADanglingLinkAsTheEntryItIs)
+{
+	std::string dangling = scratch.path() + "/dangling";
+	ASSERT_EQ(symlink("nowhere", dangling.c_str()), 0);
+	for (const char* addon : {"KeswoldCopy", "KeswoldCut"}) {
+		SCOPED_TRACE(addon);
+		ASSERT_EQ(run({"be-clipboard", "clear"}).status, 0);
+		program_result result = run({"tracker-host", "--window", a, addon, dangling});
+		EXPECT_EQ(result.status, 0) << result.err;
+		EXPECT_EQ(result.err, "");
+		BMessage bundle;
+		ASSERT_EQ(clipboard_snapshot().FindMessage("Tavernock-KeswoldCCP", &bundle), B_OK);
+		EXPECT_TRUE(bundle.IsEmpty()) << result.out;
+		EXPECT_EQ(applied_left(a), 4) << "the window's folder lost settings";
+	}
+}
+
+// The window's folder must be a folder; with --allow-missing a missing entry is handed on
+// only within a folder that exists, and the refusal says which folder is missing.
+TEST_F(EndToEndTest, TrackerHostRefusesAWindowThatIsNoFolderAndAnEntryWithoutItsFolder)
+{
+	std::string file = scratch.make_file("file");
+	std::string link = scratch.path() + "/link-to-A";
+	ASSERT_EQ(symlink("A", link.c_str()), 0);
+	std::string gone = scratch.path() + "/gone/";
+	const struct
+	{
+		std::vector<std::string> args;
+		std::string err;
+	} cases[] = {
+		{{"tracker-host", "--window", file, "KeswoldCopy"},
+			"tracker-host: the window's folder " + file + " is not a folder\n"},
+		{{"tracker-host", "--window", link, "KeswoldCut"},
+			"tracker-host: the window's folder " + link +
+				" is a symbolic link; give the folder "
+				"itself (" +
+				link + "/)\n"},
+		{{"tracker-host", "--allow-missing", "KeswoldPaste", gone + "entry"},
+			"tracker-host: no entry for " + gone + "entry: its folder " + gone +
+				" does not exist\n"},
+		{{"tracker-host", "--allow-missing", "--window", gone, "KeswoldCopy"},
+			"tracker-host: no entry for the window's folder " + gone +
+				": No such file or directory\n"},
+	};
+	for (const auto& item : cases) {
+		SCOPED_TRACE(item.args[1] + " " + item.args[2]);
+		program_result result = run(item.args);
+		EXPECT_EQ(result.status, 2);
+		EXPECT_EQ(result.out, "");
+		EXPECT_EQ(result.err, item.err);
+	}
+	EXPECT_EQ(clipboard_snapshot().GetInfo("Tavernock-KeswoldCCP", NULL), B_NAME_NOT_FOUND);
+	EXPECT_EQ(applied_left(a), 4);
+	program_result help = run({"tracker-host", "--help"});
+	EXPECT_NE(help.out.find("only\nin a folder that exists"), std::string::npos) << help.out;
+	// The link's folder itself is taken.
+	program_result through = run({"tracker-host", "--window", link + "/", "KeswoldCopy"});
+	EXPECT_EQ(through.status, 0) << through.err;
+	BMessage bundle;
+	ASSERT_EQ(clipboard_snapshot().FindMessage("Tavernock-KeswoldCCP", &bundle), B_OK);
+	EXPECT_FALSE(bundle.IsEmpty());
+}
+
 } // namespace
