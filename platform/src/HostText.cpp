@@ -105,8 +105,13 @@ std::string type_code_text(type_code type)
 
 std::string rect_text(const BRect& rect)
 {
-	char text[96];
-	snprintf(text, sizeof(text), "BRect(l:%.1f, t:%.1f, r:%.1f, b:%.1f)", rect.left, rect.top,
-		rect.right, rect.bottom);
+	// Every digit of every coordinate: FLT_MAX alone has 39 before the point.
+	const char* format = "BRect(l:%.1f, t:%.1f, r:%.1f, b:%.1f)";
+	int length = snprintf(NULL, 0, format, rect.left, rect.top, rect.right, rect.bottom);
+	if (length < 0)
+		return std::string();
+	std::string text(size_t(length) + 1, '\0');
+	snprintf(&text[0], text.size(), format, rect.left, rect.top, rect.right, rect.bottom);
+	text.resize(size_t(length));
 	return text;
 }

@@ -5,6 +5,7 @@
 
 #include <Node.h>
 
+#include <cfloat>
 #include <unistd.h>
 
 #include "AddonFixture.h"
@@ -133,7 +134,7 @@ struct frame_case
 {
 	const char* what;
 	std::string stored;
-	const char* printed;
+	std::string printed;
 	BRect carried;
 };
 
@@ -148,12 +149,19 @@ TEST_F(CopyTest, AFrameOfAnotherLengthIsCarriedAsSixteenBytesFromWhatWasRead)
 			"BRect(l:5.0, t:6.0, r:7.0, b:8.0)\n"
 			"Attr size:  20\t\tRead bytes: 20\n\n",
 			BRect(5, 6, 7, 8)},
+		// Every digit, however many: 39 before the point of FLT_MAX.
+		{"huge", rect_bytes(FLT_MAX, -FLT_MAX, 1e30f, 0),
+			"BRect(l:340282346638528859811704183484516925440.0, "
+			"t:-340282346638528859811704183484516925440.0, "
+			"r:1000000015047466219876688855040.0, b:0.0)\n"
+			"Attr size:  16\t\tRead bytes: 16\n\n",
+			BRect(FLT_MAX, -FLT_MAX, 1e30f, 0)},
 	};
 	for (const frame_case& frame_row : cases) {
 		std::string folder = scratch.make_folder(frame_row.what);
 		put_raw_attribute(folder, "_trk/windframe", B_RECT_TYPE, frame_row.stored);
 		std::string out = copy_selection({folder});
-		EXPECT_EQ(out.substr(0, strlen(copy_header) + strlen(frame_row.printed)),
+		EXPECT_EQ(out.substr(0, strlen(copy_header) + frame_row.printed.size()),
 			std::string(copy_header) + frame_row.printed)
 			<< frame_row.what;
 		BRect frame;

@@ -87,8 +87,18 @@ TEST_F(PasteTest, ABundleCopiedFromOneFolderIsWrittenOntoTheSelectedFolders)
 {
 	std::string p = scratch.make_folder("P"), q = scratch.make_folder("Q");
 	copy_source();
+	// The bundle's dump is the platform's: a line for each field, its value's text.
+	const char* const dump = "BMessage(0x0) {\n"
+							 "        windframe = BRect(l:10.0, t:20.0, r:610.0, b:420.0)\n"
+							 "        windwkspc = int32(0x1 or 1)\n"
+							 "        columns_le = (type = 'RAWT')(size = 148)\n"
+							 "        viewstate_le = (type = 'RAWT')(size = 37)\n"
+							 "        pinfo_le = (type = 'RAWT')(size = 12)\n"
+							 "        xtpinfo_le = (type = 'RAWT')(size = 20)\n"
+							 "}\n";
 	EXPECT_EQ(paste_onto({p, q}),
-		paste_preamble(source_sizes, 2) + source_written + source_written + "\n");
+		std::string(paste_start) + dump + source_sizes + "BMessage contains 2 refs.\n" +
+			source_written + source_written + "\n");
 	for (const std::string& folder : {p, q}) {
 		expect_applied_from(folder, source);
 		EXPECT_FALSE(get_raw_attribute(folder, "_trk/pinfo_le").present);

@@ -4,6 +4,7 @@
  */
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -469,6 +470,38 @@ TEST_F(EndToEndTest, NoDescriptorLeftReadsTooManyOpenFiles)
 	ASSERT_TRUE(WIFEXITED(status));
 	EXPECT_EQ(WEXITSTATUS(status), 1);
 	EXPECT_EQ(read_file(said), "catattr: " + a + ": Too many open files\n");
+}
+
+} // namespace
+
+namespace {
+
+// A rectangle of huge coordinates is printed with every digit, by the tools as by the dump.
+TEST_F(EndToEndTest, TheToolsPrintARectangleOfHugeCoordinatesWhole)
+{
+	const std::string flt_max = "340282346638528859811704183484516925440.0";
+	const std::string text =
+		"BRect(l:" + flt_max + ", t:-" + flt_max + ", r:1000000015047466219876688855040.0, b:0.0)";
+	std::string folder = scratch.make_folder("huge");
+	put_raw_attribute(
+		folder, "_trk/windframe", B_RECT_TYPE, rect_bytes(FLT_MAX, -FLT_MAX, 1e30f, 0));
+	put_on_clipboard(
+		[](BMessage& data) { data.AddRect("frame", BRect(FLT_MAX, -FLT_MAX, 1e30f, 0)); });
+	const struct
+	{
+		std::vector<std::string> args;
+		std::string out;
+	} cases[] = {
+		{{"listattr", "-l", folder}, "RECT             16  _trk/windframe  " + text + "\n"},
+		{{"catattr", "_trk/windframe", folder}, folder + " : RECT : " + text + "\n"},
+		{{"be-clipboard", "show"}, "BMessage(0x0) {\n        frame = " + text + "\n}\n"},
+	};
+	for (const auto& item : cases) {
+		SCOPED_TRACE(item.args[0]);
+		program_result result = run(item.args);
+		EXPECT_EQ(result.status, 0) << result.err;
+		EXPECT_EQ(result.out, item.out);
+	}
 }
 
 } // namespace

@@ -26,7 +26,7 @@ TEST_F(EndToEndTest, BeClipboardShowMakesNothingAndARefusalIsOneLine)
 	program_result shown =
 		run({"/usr/bin/env", "BE_CLIPBOARD_DIR=" + unmade, program_path("be-clipboard"), "show"});
 	EXPECT_EQ(shown.status, 0) << shown.err;
-	EXPECT_EQ(shown.out, "BMessage(0x00000000) {\n}\n");
+	EXPECT_EQ(shown.out, "BMessage(0x0) {\n}\n");
 	EXPECT_NE(access(unmade.c_str(), F_OK), 0) << "the folder was made";
 
 	std::string open_folder = scratch.make_folder("open-clipboard");

@@ -255,7 +255,8 @@ TEST_F(EndToEndTest, AnotherProgramsTextSurvivesCopyAndCut)
 		EXPECT_EQ(data.GetInfo("Tavernock-KeswoldCCP", NULL), B_OK) << addon;
 	}
 	program_result shown = run({"be-clipboard", "show"});
-	EXPECT_NE(shown.out.find("text/plain ('MIME', 1 item): \"keep me\""), std::string::npos)
+	EXPECT_NE(
+		shown.out.find("\n        text/plain = (type = 'MIME')(size = 7)\n"), std::string::npos)
 		<< shown.out;
 }
 

@@ -97,8 +97,8 @@ TEST(Resources, TheCompilerTakesWhatTheGrammarTakesAndListresShowsIt)
 		{"resource app_version { major = 5, 6, minor = 7, internal = 8, short_info = \"s\" };",
 			"application version 5.6.7, development, internal 8\n      short info: \"s\"\n"},
 		{"resource file_types message { \"types\" = \"text/plain\", \"types\" = \"image/png\" };",
-			"    types ('CSTR', 2 items):\n        [0] \"text/plain\"\n        [1] "
-			"\"image/png\"\n"},
+			"BMessage(0x0) {\n        types[0] = string(\"text/plain\", 11 bytes)\n"
+			"        types[1] = string(\"image/png\", 10 bytes)\n}\n"},
 		{"resource app_signature \"" + longest_signature + "\";",
 			"'MIMS' 1 \"BEOS:APP_SIG\", " + std::to_string(B_MIME_TYPE_LENGTH) + " bytes\n"},
 	};

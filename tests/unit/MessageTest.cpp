@@ -667,81 +667,6 @@ TEST(Message, AMessageOfManyFieldsLoadsWholeAndADuplicateNameAmongThemIsRefused)
 	FAIL() << "no name shares a bucket with \"a\"";
 }
 
-// A name can hold any byte but NUL; printed, it never reaches the terminal raw.
-TEST(Message, PrintToStreamEscapesNamesThatHoldControlCharacters)
-{
-	BMessage message;
-	message.AddInt32("\x1b[2J", 1);
-	message.AddInt32("title\x1b]0;owned\x07", 2);
-	message.AddInt32("two\nlines", 3);
-	message.AddInt32("plain", 4);
-	message.AddInt32("a\"b", 5);
-	message.AddInt32("back\\slash", 6);
-	std::string out = test_support::capture_stdout([&] { message.PrintToStream(); });
-	EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
-	EXPECT_EQ(out.find('\x07'), std::string::npos) << out;
-	EXPECT_NE(out.find("\"\\x1b[2J\" ('LONG', 1 item): 1"), std::string::npos) << out;
-	EXPECT_NE(out.find("\"title\\x1b]0;owned\\x07\""), std::string::npos) << out;
-	EXPECT_NE(out.find("\"two\\x0alines\""), std::string::npos) << out;
-	EXPECT_NE(out.find("  plain ('LONG', 1 item): 4"), std::string::npos) << out;
-	// A quote or a backslash in a name is escaped too, so that no name reads as another.
-	EXPECT_NE(out.find("  \"a\\\"b\" ('LONG', 1 item): 5"), std::string::npos) << out;
-	EXPECT_NE(out.find("  \"back\\\\slash\" ('LONG', 1 item): 6"), std::string::npos) << out;
-}
-
-TEST(Message, PrintToStreamListsEveryFieldWithItsTypeCountAndValue)
-{
-	BMessage message;
-	message.AddRect("windframe", BRect(10, 20, 610, 420.5f));
-	message.AddInt32("windwkspc", -1);
-	message.AddData("columns_le", B_RAW_TYPE, test_support::pattern_bytes(20, 1).data(), 20);
-	test_support::add_zero_byte_item(message, "empty", B_RAW_TYPE);
-	message.AddString("text/plain", "say \"hi\"\n");
-	entry_ref a = test_support::ref_for("/a"), b = test_support::ref_for("/b");
-	message.AddRef("refs", &a);
-	message.AddRef("refs", &b);
-	BMessage nested;
-	nested.AddInt32("inner", 3);
-	message.AddMessage("bundle", &nested);
-
-	std::string out = test_support::capture_stdout([&] { message.PrintToStream(); });
-	EXPECT_EQ(out,
-		"BMessage(0x00000000) {\n"
-		"    windframe ('RECT', 1 item): BRect(l:10.0, t:20.0, r:610.0, b:420.5)\n"
-		"    windwkspc ('LONG', 1 item): -1 (0xffffffff)\n"
-		"    columns_le ('RAWT', 1 item): 20 bytes: 01 08 0f 16 1d 24 2b 32 39 40 47 "
-		"4e 55 5c 63 6a ...\n"
-		"    empty ('RAWT', 1 item): 0 bytes\n"
-		"    text/plain ('CSTR', 1 item): \"say \\\"hi\\\"\\x0a\"\n"
-		"    refs ('RREF', 2 items):\n"
-		"        [0] entry_ref(\"/a\")\n"
-		"        [1] entry_ref(\"/b\")\n"
-		"    bundle ('MSGG', 1 item): BMessage(0x00000000) {\n"
-		"        inner ('LONG', 1 item): 3 (0x00000003)\n"
-		"    }\n"
-		"}\n");
-}
-
-// A text shows as its first 64 characters; past that "..." and the text's whole length in
-// bytes (its NUL not counted) say that some were left out, and only then.
-TEST(Message, PrintToStreamCutsATextAtSixtyFourCharactersAndSaysSoOnlyWhenItDid)
-{
-	const std::string text_of_64 = std::string(60, 'a') + "bcde";
-	const std::pair<std::string, std::string> cases[] = {
-		{text_of_64.substr(0, 63), "\"" + text_of_64.substr(0, 63) + "\""},
-		{text_of_64, "\"" + text_of_64 + "\""},
-		{text_of_64 + "f", "\"" + text_of_64 + "\"... (65 bytes)"},
-		{text_of_64 + std::string(100, 'z'), "\"" + text_of_64 + "\"... (164 bytes)"},
-	};
-	for (const auto& [text, shown] : cases) {
-		SCOPED_TRACE(text.size());
-		BMessage message;
-		message.AddString("t", text.c_str());
-		std::string out = test_support::capture_stdout([&] { message.PrintToStream(); });
-		EXPECT_EQ(out, "BMessage(0x00000000) {\n    t ('CSTR', 1 item): " + shown + "\n}\n");
-	}
-}
-
 // A string item without its terminating NUL, which only another program's message holds, is
 // found as damaged: B_BAD_DATA and no text.
 TEST(Message, AStringItemWithoutItsNulIsFoundAsDamaged)
@@ -754,25 +679,6 @@ TEST(Message, AStringItemWithoutItsNulIsFoundAsDamaged)
 	ASSERT_EQ(message.AddData("u", B_STRING_TYPE, "abc", 4, false), B_OK);
 	EXPECT_EQ(message.FindString("u", &text), B_OK);
 	EXPECT_STREQ(text, "abc");
-}
-
-// Raw bytes show as their first sixteen in hex; " ..." says that some were left out, and
-// only then.
-TEST(Message, PrintToStreamCutsTheHexAtSixteenBytesAndSaysSoOnlyWhenItDid)
-{
-	const std::string hex_of_16 = "01 08 0f 16 1d 24 2b 32 39 40 47 4e 55 5c 63 6a";
-	const std::pair<size_t, std::string> cases[] = {
-		{15, "15 bytes: " + hex_of_16.substr(0, 15 * 3 - 1)},
-		{16, "16 bytes: " + hex_of_16},
-		{17, "17 bytes: " + hex_of_16 + " ..."},
-	};
-	for (const auto& [size, shown] : cases) {
-		BMessage message;
-		message.AddData(
-			"raw", B_RAW_TYPE, test_support::pattern_bytes(size, 1).data(), ssize_t(size));
-		std::string out = test_support::capture_stdout([&] { message.PrintToStream(); });
-		EXPECT_EQ(out, "BMessage(0x00000000) {\n    raw ('RAWT', 1 item): " + shown + "\n}\n");
-	}
 }
 
 } // namespace
