@@ -25,10 +25,11 @@ void print_usage(FILE* out)
 	fprintf(out,
 		"usage: catattr [-P] [-r] ATTR FILE ...\n"
 		"\n"
-		"Prints the attribute ATTR of each FILE as \"FILE : TYPE : VALUE\", the whole value,\n"
-		"decoded as listattr -l shows it (a rectangle or integer as numbers, text as text,\n"
-		"other bytes in hex). A symbolic link is followed to the file it points "
-		"at.\n" LINK_RULE_USAGE "  -r  print the value's raw bytes alone, nothing else\n"
+		"Prints the attribute ATTR of each FILE as \"FILE : TYPE : VALUE\": the whole\n"
+		"value, never cut, decoded as listattr -l decodes it (a rectangle or integer as\n"
+		"numbers, text as text, other bytes in hex). A symbolic link is followed to the\n"
+		"file it points at.\n" LINK_RULE_USAGE
+		"  -r  print the value's raw bytes alone, nothing else\n"
 		"Exit status: 0 when every FILE had it; 1 when a FILE could not be opened or had\n"
 		"no such attribute, or the output could not be written; 2 for a usage error.\n");
 }

@@ -54,11 +54,11 @@ void print_usage(FILE* out)
 		"folder is DIR (default: the current folder) and the selection is ENTRY ... in the\n"
 		"order given, followed by the entries read from FILE ('-' for standard input), one\n"
 		"path a line (a CR before the line end belongs to the line end), or separated by\n"
-		"NUL characters with -0; empty entries select nothing. Every entry must exist, and\n"
-		"DIR must be a folder, as in the Tracker; --allow-missing passes missing entries\n"
-		"on, as the Tracker does with an entry that goes before the add-on runs, but only\n"
-		"in a folder that exists: an entry is named by its folder. Standard output is the\n"
-		"add-on's own.\n"
+		"NUL characters with -0; empty entries select nothing. Every entry must\n"
+		"exist, and DIR must be a folder, as in the Tracker; --allow-missing passes\n"
+		"missing entries on, as the Tracker does with an entry that goes before the\n"
+		"add-on runs, but only in a folder that exists: an entry is named by its\n"
+		"folder. Standard output is the add-on's own.\n"
 		"\n"
 		"ADDON is the path of a module (such as add-ons/Tracker/KeswoldCopy.so), or a name\n"
 		"such as KeswoldCopy that is looked up in the folders of TRACKER_ADDON_PATH\n"
@@ -68,8 +68,8 @@ void print_usage(FILE* out)
 		"\n"
 		"Exit status: 0 once process_refs has returned; 1 when the add-on's output could\n"
 		"not be written; 2 for a usage error (a selection list that cannot be read, an\n"
-		"entry that names nothing or is longer than a path, a DIR that is no folder) or an\n"
-		"add-on that cannot be found or loaded, or has no process_refs.\n");
+		"entry that names nothing or is longer than a path, a DIR that is no folder)\n"
+		"or an add-on that cannot be found or loaded, or has no process_refs.\n");
 }
 
 bool is_file(const std::string& path)

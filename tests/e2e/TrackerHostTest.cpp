@@ -294,7 +294,7 @@ TEST_F(EndToEndTest, TrackerHostRefusesAWindowThatIsNoFolderAndAnEntryWithoutIts
 	EXPECT_EQ(clipboard_snapshot().GetInfo("Tavernock-KeswoldCCP", NULL), B_NAME_NOT_FOUND);
 	EXPECT_EQ(applied_left(a), 4);
 	program_result help = run({"tracker-host", "--help"});
-	EXPECT_NE(help.out.find("only\nin a folder that exists"), std::string::npos) << help.out;
+	EXPECT_NE(help.out.find("only in a folder that exists"), std::string::npos) << help.out;
 	// The link's folder itself is taken.
 	program_result through = run({"tracker-host", "--window", link + "/", "KeswoldCopy"});
 	EXPECT_EQ(through.status, 0) << through.err;
