@@ -21,6 +21,8 @@ ssize_t attribute_write_limit();
 // The most bytes, items or name bytes that a message's buffers hold, for the 32-bit offsets
 // into them.
 size_t message_offset_limit();
+// Counts bytes a message copied within its buffers.
+void note_message_bytes_moved(size_t bytes);
 } // namespace host_faults::seam
 #endif
 

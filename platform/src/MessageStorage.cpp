@@ -45,6 +45,16 @@ const uint32 mark_stride = message_format::mark_stride;
 // The longest name a field holds: its length with the NUL is 16 bits in the flattened form.
 const size_t max_name_length = 0xfffe;
 
+// Tells the test build how many bytes a change copied within the buffer.
+inline void note_bytes_moved(size_t bytes)
+{
+#ifdef BE_HOST_FAULT_SEAM
+	host_faults::seam::note_message_bytes_moved(bytes);
+#else
+	(void)bytes;
+#endif
+}
+
 // Makes room in buffer for more elements, growing it at least twofold when it must grow, so
 // that a run of additions costs what its bytes cost.
 template <typename Buffer> void reserve_more(Buffer& buffer, size_t more)
@@ -347,6 +357,7 @@ void message_storage::grow_field(field_record& field, uint32 more, bool exact)
 	uint32 place = uint32(bytes_.size());
 	bytes_.resize(bytes_.size() + field.size + room);
 	memcpy(bytes_.data() + place, bytes_.data() + field.items, field.size);
+	note_bytes_moved(field.size);
 	dead_ += size_t(field.size) + field.room;
 	field.items = place;
 	field.room = room;
@@ -385,6 +396,7 @@ void message_storage::compact()
 		field.room = 0;
 	}
 	bytes_.swap(compacted);
+	note_bytes_moved(live_data_);
 	for (field_record& field : fields_) {
 		if (field.marks != 0 && marks_[field.marks - 1].taken > 0)
 			rebuild_marks(field);
@@ -496,7 +508,10 @@ status_t message_storage::add_data(
 			if (!fits(growth()))
 				return B_NO_MEMORY;
 		}
+		const char* was = bytes_.data();
 		reserve_more(bytes_, growth());
+		if (bytes_.data() != was)
+			note_bytes_moved(bytes_.size());
 		if (found < 0) {
 			reserve_more(fields_, 1);
 			index_.reserve(fields_.size() + 1, field_names(*this));
@@ -604,6 +619,7 @@ status_t message_storage::remove_data(const char* name, int32 index)
 		char* end = bytes_.data() + field.items + field.size;
 		char* at = bytes_.data() + place;
 		memmove(at, at + removed, size_t(end - at) - removed);
+		note_bytes_moved(size_t(end - at) - removed);
 		field.room += removed;
 		if (!middle && field.marks != 0) {
 			item_marks& marks = marks_[field.marks - 1];

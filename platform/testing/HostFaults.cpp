@@ -16,6 +16,7 @@ struct fault_settings
 	status_t commit_status = B_OK;
 	ssize_t attribute_write_limit = -1;
 	size_t message_offset_limit = 0;
+	size_t message_bytes_moved = 0;
 };
 
 fault_settings& settings()
@@ -50,12 +51,20 @@ void limit_message_offsets(size_t limit)
 {
 	settings().message_offset_limit = limit;
 }
+size_t message_bytes_moved()
+{
+	return settings().message_bytes_moved;
+}
 void reset()
 {
 	settings() = fault_settings();
 }
 
 namespace seam {
+void note_message_bytes_moved(size_t bytes)
+{
+	settings().message_bytes_moved += bytes;
+}
 bool lock_fails()
 {
 	return settings().lock_fails;

@@ -25,6 +25,9 @@ void limit_attribute_writes(ssize_t max_bytes);
 // A message's buffers hold at most limit bytes, items and name bytes each (0: the 32-bit
 // offsets' own limit), so that what happens past that limit is seen without 4 GiB.
 void limit_message_offsets(size_t limit);
+// The bytes that messages have copied within their buffers to make room (fields moved to
+// the end, compactions, items moved down over a removed one) since the last reset.
+size_t message_bytes_moved();
 
 // Back to no fault at all.
 void reset();

@@ -8,12 +8,14 @@
 #include <TypeConstants.h>
 
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
+#include "HostFaults.h"
 #include "MessageNameIndex.h"
 #include "MessageStorage.h"
 
@@ -93,6 +95,47 @@ TEST(MessageStorage, ItemsOfTheirOwnSizesAreFoundByNumberThroughEveryKindOfRemov
 		for (size_t i = 0; i < model.size(); i++)
 			ASSERT_EQ(item_text(storage, "v", int32(i)), model[i]) << i;
 	}
+}
+
+// Any run of additions copies, to make room, a bounded multiple of what it adds, whatever the
+// order of the fields it adds to: counted through the test build's seam, a run twice as long
+// moves at most twice as much, where moving a field to the end on each addition moved the
+// square of it.
+TEST(MessageStorage, AnyRunOfAdditionsMovesBytesInProportionToWhatItAdds)
+{
+	const struct
+	{
+		const char* what;
+		std::function<std::string(int)> name_of;
+		bool fixed;
+	} runs[] = {
+		{"two names in turn", [](int i) { return i % 2 == 0 ? "types" : "extensions"; }, false},
+		{"fifty names round and round", [](int i) { return "n" + std::to_string(i % 50); }, false},
+		{"one field, and a new field after each item",
+			[](int i) { return i % 2 == 0 ? "grows" : "new-" + std::to_string(i); }, false},
+		{"items of one size, two names in turn", [](int i) { return i % 2 ? "a" : "b"; }, true},
+	};
+	for (const auto& run : runs) {
+		SCOPED_TRACE(run.what);
+		size_t moved[2] = {0, 0}, added[2] = {0, 0};
+		for (int round = 0; round < 2; round++) {
+			const int count = 20000 << round;
+			host_faults::reset();
+			message_storage storage;
+			for (int i = 0; i < count; i++) {
+				std::string item = "application/x-" + std::to_string(run.fixed ? 0 : i);
+				ASSERT_EQ(storage.add_data(run.name_of(i).c_str(), B_STRING_TYPE, item.data(),
+							  item.size(), run.fixed),
+					B_OK);
+				added[round] += item.size();
+			}
+			moved[round] = host_faults::message_bytes_moved();
+			EXPECT_LT(moved[round], 16 * added[round]) << count << " additions";
+		}
+		EXPECT_LT(double(moved[1]) / double(added[1]), 1.5 * double(moved[0]) / double(added[0]))
+			<< "twice the additions moved " << moved[1] << " bytes against " << moved[0];
+	}
+	host_faults::reset();
 }
 
 class vector_names : public message_name_index::names

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -960,6 +961,48 @@ TEST(Message, AChangeThatFindsNoMemoryIsRefusedAndChangesNothing)
 	EXPECT_EQ(result, 0);
 }
 
+// Items taken from the front of a large field, as Cut's pass over a large selection takes
+// them, while no memory is left for the compaction that would drop what they leave behind:
+// every removal succeeds, and every item left is whole.
+TEST(Message, RemovalsWhoseCompactionFindsNoMemorySucceedAndLeaveEveryItemWhole)
+{
+#if defined(__SANITIZE_ADDRESS__)
+	GTEST_SKIP() << "AddressSanitizer reserves more address space than the cap allows";
+#endif
+	int result = test_support::run_in_child([] {
+		const int32 count = 100000;
+		auto item_of = [](int32 i) { return test_support::pattern_bytes(80, i % 251); };
+		BMessage message;
+		for (int32 i = 0; i < count; i++) {
+			std::string item = item_of(i);
+			if (message.AddData("refs", B_RAW_TYPE, item.data(), ssize_t(item.size()), false) !=
+				B_OK)
+				return 3;
+		}
+		message.AddInt32("after", 1);
+		if (!test_support::cap_address_space(1 << 20))
+			return 3;
+		const int32 removed = count * 3 / 4;
+		for (int32 i = 0; i < removed; i++) {
+			if (message.RemoveData("refs", 0) != B_OK)
+				return 1;
+		}
+		int32 left = 0;
+		if (message.GetInfo("refs", NULL, &left) != B_OK || left != count - removed)
+			return 2;
+		for (int32 i = 0; i < left; i++) {
+			const void* data = NULL;
+			ssize_t size = 0;
+			if (message.FindData("refs", B_RAW_TYPE, i, &data, &size) != B_OK ||
+				std::string(static_cast<const char*>(data), size_t(size)) != item_of(removed + i))
+				return 2;
+		}
+		int32 after = 0;
+		return message.FindInt32("after", &after) == B_OK && after == 1 ? 0 : 2;
+	});
+	EXPECT_EQ(result, 0);
+}
+
 // A new field that needs a larger name index, when there is no memory for one, is refused and
 // every field is still found by its name.
 TEST(Message, AFieldRefusedForWantOfALargerIndexLeavesEveryFieldFound)
@@ -993,6 +1036,91 @@ TEST(Message, AFieldRefusedForWantOfALargerIndexLeavesEveryFieldFound)
 		return message.CountNames(B_ANY_TYPE) == count ? 0 : 2;
 	});
 	EXPECT_EQ(result, 0);
+}
+
+} // namespace
+
+namespace {
+
+// What the layer's file writer writes of message, read back.
+std::vector<char> written_to_file(const BMessage& message)
+{
+	test_support::scratch_folder scratch;
+	std::string path = scratch.path() + "/message";
+	int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+	EXPECT_GE(fd, 0);
+	EXPECT_EQ(host_message_io::write_flattened(message, fd), B_OK);
+	close(fd);
+	std::string bytes = test_support::read_file(path);
+	return std::vector<char>(bytes.begin(), bytes.end());
+}
+
+// The file holds the flattened bytes, and they read back to the same fields, whatever the
+// message's buffer holds where: a long name whose field lost items from its front, and more
+// fields than the writer takes pieces at once whose data lie in the reverse of their order.
+TEST(Message, WritingToAFileGivesTheFlattenedBytesWhereverTheFieldsLie)
+{
+	const std::string long_name(60000, 'L');
+	const struct
+	{
+		const char* what;
+		std::function<void(BMessage&)> build;
+	} cases[] = {
+		{"a long name with items taken from its front",
+			[&long_name](BMessage& m) {
+				for (int i = 0; i < 40; i++) {
+					std::string item = test_support::pattern_bytes(size_t(5 + i), i);
+					m.AddData(
+						long_name.c_str(), B_RAW_TYPE, item.data(), ssize_t(item.size()), false);
+				}
+				m.AddString("after", "the last");
+				for (int i = 0; i < 7; i++)
+					m.RemoveData(long_name.c_str(), 0);
+			}},
+		{"fixed items taken from the front of a long name",
+			[&long_name](BMessage& m) {
+				for (int32 i = 0; i < 40; i++)
+					m.AddInt32(long_name.c_str(), i);
+				for (int i = 0; i < 7; i++)
+					m.RemoveData(long_name.c_str(), 0);
+			}},
+		{"1,500 fields whose data lie in the reverse of their order",
+			[](BMessage& m) {
+				const int count = 1500;
+				for (int i = 0; i < count; i++)
+					m.AddString(("f" + std::to_string(i)).c_str(), "first");
+				for (int i = count - 1; i >= 0; i--)
+					m.AddString(("f" + std::to_string(i)).c_str(), std::to_string(i).c_str());
+			}},
+	};
+	for (const auto& item : cases) {
+		SCOPED_TRACE(item.what);
+		BMessage message(0x46494c45);
+		item.build(message);
+		std::vector<char> flat = flatten(message);
+		std::vector<char> file = written_to_file(message);
+		ASSERT_EQ(file.size(), flat.size());
+		EXPECT_TRUE(file == flat);
+		BMessage restored;
+		ASSERT_EQ(host_message_io::unflatten(restored, file.data(), file.size()), B_OK);
+		EXPECT_EQ(restored.what, message.what);
+		EXPECT_TRUE(flatten(restored) == flat);
+		char* name = NULL;
+		type_code type = 0;
+		int32 count = 0;
+		for (int32 i = 0; message.GetInfo(B_ANY_TYPE, i, &name, &type, &count) == B_OK; i++) {
+			for (int32 j = 0; j < count; j++) {
+				const void* expected = NULL;
+				const void* found = NULL;
+				ssize_t expected_size = 0, found_size = -1;
+				ASSERT_EQ(message.FindData(name, type, j, &expected, &expected_size), B_OK);
+				ASSERT_EQ(restored.FindData(name, type, j, &found, &found_size), B_OK);
+				ASSERT_EQ(std::string(static_cast<const char*>(found), size_t(found_size)),
+					std::string(static_cast<const char*>(expected), size_t(expected_size)))
+					<< i << "[" << j << "]";
+			}
+		}
+	}
 }
 
 } // namespace
