@@ -27,7 +27,8 @@ void print_usage(FILE* out)
 	fprintf(out,
 		"usage: be-clipboard show | set-text TEXT | clear | hold SECONDS\n"
 		"\n"
-		"  show           print the clipboard's message\n"
+		"  show           print the clipboard's message (control characters in its\n"
+		"                 names and texts escaped as \\xNN)\n"
 		"  set-text TEXT  put TEXT on the clipboard as text/plain, keeping the rest\n"
 		"  clear          empty the clipboard\n"
 		"  hold SECONDS   keep the clipboard locked for SECONDS seconds; prints\n"
@@ -59,6 +60,56 @@ template <typename Change> int with_clipboard(bool commit, Change change)
 	return exit_ok;
 }
 
+// Standard output through terminal_text, for a dump whose names and strings come from other
+// programs: the dump keeps its layout, and no control byte reaches the terminal. A character
+// cut between two writes waits for the rest.
+struct escaping_output
+{
+	FILE* out;
+	std::string pending;
+};
+
+ssize_t write_escaped(void* cookie, const char* data, size_t size)
+{
+	auto* output = static_cast<escaping_output*>(cookie);
+	output->pending.append(data, size);
+	size_t used = 0;
+	std::string text = terminal_text(output->pending.data(), output->pending.size(), &used);
+	output->pending.erase(0, used);
+	if (fwrite(text.data(), 1, text.size(), output->out) != text.size())
+		return -1;
+	return ssize_t(size);
+}
+
+int close_escaped(void* cookie)
+{
+	auto* output = static_cast<escaping_output*>(cookie);
+	std::string text = terminal_text(output->pending.data(), output->pending.size());
+	output->pending.clear();
+	return fwrite(text.data(), 1, text.size(), output->out) == text.size() ? 0 : EOF;
+}
+
+// Prints the message's dump on standard output with its control bytes escaped; a write that
+// fails is left in standard output's error state. False, with a message, when no escaping
+// stream can be made.
+bool print_escaped(const BMessage& message)
+{
+	escaping_output output{stdout, std::string()};
+	cookie_io_functions_t functions = {NULL, write_escaped, NULL, close_escaped};
+	FILE* escaping = fopencookie(&output, "w", functions);
+	if (escaping == NULL) {
+		tool_error(tool, exit_failure, "cannot show the clipboard: %s", strerror(errno));
+		return false;
+	}
+	// The dump writes to stdout, which names the escaping stream while it runs.
+	FILE* terminal = stdout;
+	stdout = escaping;
+	message.PrintToStream();
+	stdout = terminal;
+	fclose(escaping);
+	return true;
+}
+
 int show(char** /*operands*/)
 {
 	// Showing makes nothing: a clipboard with no store shows as empty. A folder that the
@@ -74,7 +125,8 @@ int show(char** /*operands*/)
 		if (status != exit_ok)
 			return status;
 	}
-	shown.PrintToStream();
+	if (!print_escaped(shown))
+		return exit_failure;
 	return finish_output(tool, exit_ok);
 }
 

@@ -29,6 +29,12 @@ struct text_escapes
 std::string escaped_text(const char* text, size_t length, text_escapes escapes,
 	size_t limit = std::string::npos, size_t* shown = NULL);
 
+// Text for a terminal as it is, with no quotes around it, but with every byte that a
+// terminal takes as a command or that is no UTF-8 written as \xNN: the C0 controls other
+// than tab and line end, DEL, the C1 controls and invalid bytes. Given used, a character cut
+// at the end is left for the next piece of text, and used is set to the bytes taken.
+std::string terminal_text(const char* text, size_t length, size_t* used = NULL);
+
 // A name or path as it is when it holds only printable ASCII and valid UTF-8 (C1 controls
 // apart), whatever the locale; otherwise quoted, with the other bytes escaped (\xNN, \",
 // \\).

@@ -47,6 +47,23 @@ bool c1_control(const unsigned char* character)
 	return character[0] == 0xc2 && character[1] <= 0x9f;
 }
 
+// True when the bytes left are the start of a UTF-8 character that goes on past them.
+bool cut_at_the_end(const unsigned char* text, size_t left)
+{
+	unsigned char lead = text[0];
+	size_t length = lead >= 0xc2 && lead <= 0xdf ? 2
+		: lead >= 0xe0 && lead <= 0xef           ? 3
+		: lead >= 0xf0 && lead <= 0xf4           ? 4
+												 : 0;
+	if (length <= left)
+		return false;
+	for (size_t i = 1; i < left; i++) {
+		if ((text[i] & 0xc0) != 0x80)
+			return false;
+	}
+	return true;
+}
+
 } // namespace
 
 std::string escaped_text(
@@ -82,6 +99,39 @@ std::string escaped_text(
 	if (shown != NULL)
 		*shown = i;
 	return out + "\"";
+}
+
+std::string terminal_text(const char* text, size_t length, size_t* used)
+{
+	const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
+	std::string out;
+	out.reserve(length);
+	size_t i = 0;
+	while (i < length) {
+		unsigned char c = bytes[i];
+		size_t character = c >= 0x80 ? utf8_length(bytes + i, length - i) : 0;
+		if (character == 0 && used != NULL && cut_at_the_end(bytes + i, length - i))
+			break;
+		if (character > 0 && !c1_control(bytes + i)) {
+			out.append(text + i, character);
+			i += character;
+			continue;
+		}
+		size_t escaped_length = std::max<size_t>(character, 1);
+		for (size_t k = 0; k < escaped_length; k++, i++) {
+			c = bytes[i];
+			if (printable_ascii(c) || c == '\n' || c == '\t') {
+				out += char(c);
+			} else {
+				char escaped[8];
+				snprintf(escaped, sizeof(escaped), "\\x%02x", c);
+				out += escaped;
+			}
+		}
+	}
+	if (used != NULL)
+		*used = i;
+	return out;
 }
 
 std::string printable_name(const std::string& name)

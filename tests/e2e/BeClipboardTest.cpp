@@ -157,4 +157,40 @@ TEST_F(EndToEndTest, BeClipboardShowHoldsNoLockWhileItPrints)
 	close(out[0]);
 }
 
+// What other programs put on the clipboard reaches the terminal with its control bytes
+// escaped: names and texts keep the dump's layout and their UTF-8, however long the dump.
+TEST_F(EndToEndTest, BeClipboardShowEscapesControlBytesFromOtherPrograms)
+{
+	const std::string text = "red \x1b[31m csi \xc2\x9b"
+							 "2J caf\xc3\xa9 \"q\" \\";
+	{
+		ASSERT_TRUE(be_clipboard->Lock());
+		BMessage* data = be_clipboard->Data();
+		ASSERT_NE(data, nullptr);
+		ASSERT_EQ(data->AddData(
+					  "\x1b]0;owned\x07", B_STRING_TYPE, text.c_str(), ssize_t(text.size() + 1)),
+			B_OK);
+		// Enough to cross many of the writes the dump is made of, at every offset.
+		for (int i = 0; i < 3000; i++)
+			data->AddData("caf\xc3\xa9", B_STRING_TYPE, "\xc3\xa9\xe2\x82\xac", 6);
+		ASSERT_EQ(be_clipboard->Commit(), B_OK);
+		be_clipboard->Unlock();
+	}
+	program_result shown = run({"be-clipboard", "show"});
+	EXPECT_EQ(shown.status, 0) << shown.err;
+	for (char control : {'\x1b', '\x07', '\x9b'})
+		EXPECT_EQ(shown.out.find(control), std::string::npos) << int(control);
+	EXPECT_NE(shown.out.find("\\x1b]0;owned\\x07 = string(\"red \\x1b[31m csi \\xc2\\x9b2J "
+							 "caf\xc3\xa9 \"q\" \\\", 31 bytes)\n"),
+		std::string::npos)
+		<< shown.out.substr(0, 400);
+	EXPECT_EQ(shown.out.find("\\xc3"), std::string::npos) << "a character cut in two";
+	EXPECT_EQ(shown.out.find("\\xe2"), std::string::npos) << "a character cut in two";
+	size_t lines = 0;
+	for (size_t at = shown.out.find("caf\xc3\xa9["); at != std::string::npos;
+		 at = shown.out.find("caf\xc3\xa9[", at + 1))
+		lines++;
+	EXPECT_EQ(lines, 3000u) << "a line for each item, each with its index";
+}
+
 } // namespace
