@@ -449,6 +449,10 @@ TEST_F(EndToEndTest, TheAttributeToolsSayWhatIsMissingAndPrintValuesWhole)
 // loader takes and gives back.
 TEST_F(EndToEndTest, NoDescriptorLeftReadsTooManyOpenFiles)
 {
+#ifdef __SANITIZE_ADDRESS__
+	GTEST_SKIP() << "the sanitizers' runtime opens descriptors of its own to check each call, so "
+					"a program left with none cannot run under it";
+#endif
 	std::string said = scratch.make_file("said");
 	std::string path = program_path("catattr");
 	fflush(stdout);
