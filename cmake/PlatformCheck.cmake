@@ -24,11 +24,14 @@ list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES KESWOLD_PLATFORM_HEADERS)
 
 set(platform_check_dir ${CMAKE_CURRENT_LIST_DIR}/platform-check)
 set(headers ${KESWOLD_PLATFORM_HEADERS})
-set(platform_include_flags "-include ${platform_check_dir}/glue.h -isystem ${headers}")
+# The header folders as a list, which CMake hands the compiler as -isystem options, each path
+# one argument whatever it holds; the forced header's path is quoted in the flags for the same
+# reason.
+set(CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES ${headers})
 foreach(folder os os/app os/interface os/storage os/support os/kernel os/add-ons/tracker)
-	string(APPEND platform_include_flags " -isystem ${headers}/${folder}")
+	list(APPEND CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES ${headers}/${folder})
 endforeach()
-set(CMAKE_CXX_FLAGS_INIT "${platform_include_flags} -fpic")
+set(CMAKE_CXX_FLAGS_INIT "-include \"${platform_check_dir}/glue.h\" -fpic")
 
 # Compiled only: the link is the cross build's (PlatformCross.cmake), against libraries that
 # export what the platform's do. A program here is an empty file.

@@ -34,15 +34,31 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
 execute_process(COMMAND ${KESWOLD_CLANG_CXX} -print-resource-dir
 	OUTPUT_VARIABLE clang_resource_dir OUTPUT_STRIP_TRAILING_WHITESPACE)
-file(READ ${KESWOLD_PLATFORM_SYSROOT}/incflags include_flags)
-string(STRIP "${include_flags}" include_flags)
-string(REPLACE "@SYSROOT@" "${KESWOLD_PLATFORM_SYSROOT}" include_flags "${include_flags}")
-string(REPLACE "@RESOURCE@" "${clang_resource_dir}/include" include_flags "${include_flags}")
+# The sysroot's flags are split into words before its folder is put in, so that a folder whose
+# path holds a blank stays one argument: the folders of -isystem become CMake's list of
+# standard include folders (in their order), the other words stay flags, each quoted.
+file(READ ${KESWOLD_PLATFORM_SYSROOT}/incflags sysroot_flags)
+separate_arguments(sysroot_flags UNIX_COMMAND "${sysroot_flags}")
+set(include_flags "")
+set(CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES "")
+set(next_is_folder FALSE)
+foreach(word IN LISTS sysroot_flags)
+	string(REPLACE "@SYSROOT@" "${KESWOLD_PLATFORM_SYSROOT}" word "${word}")
+	string(REPLACE "@RESOURCE@" "${clang_resource_dir}/include" word "${word}")
+	if(next_is_folder)
+		list(APPEND CMAKE_CXX_STANDARD_INCLUDE_DIRECTORIES "${word}")
+		set(next_is_folder FALSE)
+	elseif(word STREQUAL "-isystem")
+		set(next_is_folder TRUE)
+	else()
+		string(APPEND include_flags " \"${word}\"")
+	endif()
+endforeach()
 
 # -Wno-multichar: the platform's headers and the .rdef-free sources spell type codes as
 # multi-character constants, as its compiler takes them.
 set(CMAKE_CXX_FLAGS_INIT
-	"-fpic -Wno-multichar -D__STDC_ISO_10646__=201103L ${include_flags}")
+	"-fpic -Wno-multichar -D__STDC_ISO_10646__=201103L${include_flags}")
 
 # Linked by ld.lld itself: clang's driver hands a link for this target to the host's g++,
 # which would add the host's library folders. Options given as LINKER: reach it as they are
@@ -51,8 +67,12 @@ set(CMAKE_CXX_FLAGS_INIT
 set(CMAKE_USER_MAKE_RULES_OVERRIDE_CXX ${CMAKE_CURRENT_LIST_DIR}/PlatformCrossRules.cmake)
 set(platform_libraries ${KESWOLD_PLATFORM_SYSROOT}/lib)
 set(CMAKE_CXX_STANDARD_LIBRARIES "-l:libstdc++.so.6 -lroot -l:libgcc_s.so.1")
+# Each path quoted in the rule, which is a command line.
+foreach(object crti crtbegin start_dyn init_term_dyn crtend crtn)
+	set(${object} "\"${platform_libraries}/${object}.o\"")
+endforeach()
 set(CMAKE_CXX_LINK_EXECUTABLE
-	"${KESWOLD_LLD} -shared -z defs <LINK_FLAGS> -o <TARGET> ${platform_libraries}/crti.o ${platform_libraries}/crtbegin.o ${platform_libraries}/start_dyn.o ${platform_libraries}/init_term_dyn.o <OBJECTS> -L${platform_libraries} <LINK_LIBRARIES> ${platform_libraries}/crtend.o ${platform_libraries}/crtn.o")
+	"\"${KESWOLD_LLD}\" -shared -z defs <LINK_FLAGS> -o <TARGET> ${crti} ${crtbegin} ${start_dyn} ${init_term_dyn} <OBJECTS> \"-L${platform_libraries}\" <LINK_LIBRARIES> ${crtend} ${crtn}")
 
 set(platform_check_dir ${CMAKE_CURRENT_LIST_DIR}/platform-check)
 set(KESWOLD_RC ${platform_check_dir}/rc CACHE FILEPATH "The platform's rc")

@@ -126,9 +126,9 @@ TEST_F(EndToEndTest, EveryToolReportsOutputItCouldNotWrite)
 		{"catattr", "_trk/windframe", a},
 	};
 	for (const std::vector<std::string>& args : commands) {
-		std::string line = program_path(args[0]);
+		std::string line = shell_quoted(program_path(args[0]));
 		for (size_t i = 1; i < args.size(); i++)
-			line += " '" + args[i] + "'";
+			line += " " + shell_quoted(args[i]);
 		program_result result = run_program({"/bin/sh", "-c", line + " >/dev/full"});
 		EXPECT_EQ(result.status, 1) << line;
 		EXPECT_EQ(result.err, args[0] + ": cannot write the output: No space left on device\n")

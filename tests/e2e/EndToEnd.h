@@ -75,18 +75,34 @@ inline std::string clipboard_text()
 	return std::string(static_cast<const char*>(text), size_t(size));
 }
 
-// Runs a program of the build with a module preloaded, and with the environment given.
-inline program_result run_preloaded(const char* module, const std::vector<std::string>& args,
+// Runs a program of the build with a module preloaded, and with the environment given. The
+// loader splits LD_PRELOAD at blanks, so the module is named by its file name alone and found
+// in its folder through LD_LIBRARY_PATH, which is split only at colons: a build folder whose
+// path holds a blank preloads the module as any other.
+inline program_result run_preloaded(const std::string& module, const std::vector<std::string>& args,
 	const std::vector<std::string>& environment = {})
 {
+	size_t slash = module.rfind('/');
+	std::string folder = module.substr(0, slash), file = module.substr(slash + 1);
+	const char* library_path = getenv("LD_LIBRARY_PATH");
 	std::string asan_options = getenv("ASAN_OPTIONS") == NULL ? "" : getenv("ASAN_OPTIONS");
-	std::vector<std::string> command = {"/usr/bin/env", std::string("LD_PRELOAD=") + module,
+	std::vector<std::string> command = {"/usr/bin/env", "LD_PRELOAD=" + file,
+		"LD_LIBRARY_PATH=" + folder + (library_path == NULL ? "" : ":" + std::string(library_path)),
 		// The module is loaded before the sanitizer's runtime in a sanitized build.
 		"ASAN_OPTIONS=" + asan_options + ":verify_asan_link_order=0"};
 	command.insert(command.end(), environment.begin(), environment.end());
 	command.push_back(program_path(args[0]));
 	command.insert(command.end(), args.begin() + 1, args.end());
 	return run_program(command);
+}
+
+// text as one word of a shell's command line, whatever it holds.
+inline std::string shell_quoted(const std::string& text)
+{
+	std::string quoted = "'";
+	for (char c : text)
+		quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+	return quoted + "'";
 }
 
 inline std::string run_listres(const std::string& path, int* status)

@@ -69,16 +69,19 @@ TEST_F(EndToEndTest, TrackerHostRefusesASelectionListItCannotReadAndCallsNoAddOn
 		{{host, "--window", a, "--entries-from", "/dev/zero", "-0", "KeswoldCut"},
 			"/dev/zero holds more than 1000000 entries"},
 		{{"/bin/sh", "-c",
-			 "tr '\\0' x </dev/zero | " + host + " --window '" + a +
-				 "' --entries-from - KeswoldCut"},
+			 "tr '\\0' x </dev/zero | " + shell_quoted(host) + " --window " + shell_quoted(a) +
+				 " --entries-from - KeswoldCut"},
 			"standard input, line 1: an entry longer than a path can be (4095 bytes)"},
 		{{host, "--window", a, "--entries-from", long_line, "KeswoldCut"},
 			"line 2: an entry longer than a path can be"},
 		{{host, "--window", a, "--entries-from", scratch.path(), "KeswoldCut"}, "is a folder"},
-		{{"/bin/sh", "-c", host + " --window '" + a + "' --entries-from - KeswoldCut <&-"},
+		{{"/bin/sh", "-c",
+			 shell_quoted(host) + " --window " + shell_quoted(a) +
+				 " --entries-from - KeswoldCut <&-"},
 			"cannot read standard input"},
 		{{"/bin/sh", "-c",
-			 host + " --window '" + a + "' --entries-from - KeswoldCut < '" + scratch.path() + "'"},
+			 shell_quoted(host) + " --window " + shell_quoted(a) +
+				 " --entries-from - KeswoldCut < " + shell_quoted(scratch.path())},
 			"is a folder"},
 		{{host, "--window", a, "--entries-from", nul_list, "KeswoldCut"}, "NUL character"},
 		{{host, "--window", a, "--entries-from"}, "--entries-from needs a value"},

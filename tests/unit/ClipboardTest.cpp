@@ -137,6 +137,8 @@ TEST_F(ClipboardTest, TheLockKeepsOtherProcessesOutUntilItsTimeOut)
 	pid_t child = fork();
 	ASSERT_GE(child, 0);
 	if (child == 0) {
+		// Only the parent writes to the child, so that the child's read ends when it does.
+		close(to_child[1]);
 		BClipboard holder("system");
 		char byte = holder.Lock() ? 'l' : 'x';
 		if (write(to_parent[1], &byte, 1) != 1 || read(to_child[0], &byte, 1) != 1)
