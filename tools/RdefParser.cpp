@@ -340,7 +340,8 @@ private:
 		return advance();
 	}
 
-	bool parse_version(std::string* out)
+	// One version record: { fields }, each by name or in order.
+	bool parse_version_record(version_info* out)
 	{
 		version_info version;
 		memset(&version, 0, sizeof(version));
@@ -408,16 +409,23 @@ private:
 		}
 		if (!advance())
 			return false;
-		// The application's record, then the system's, as the platform's application file
-		// information writes them.
-		version_info records[2];
-		memset(records, 0, sizeof(records));
-		records[0] = version;
-		out->assign(reinterpret_cast<const char*>(records), sizeof(records));
+		*out = version;
 		return true;
 	}
 
-	// array { RAW ... } or RAW: the bytes, every literal concatenated.
+	// app_version as a resource of its own is one record, as the platform's compiler writes
+	// it; the application's and the system's records together are an array of two.
+	bool parse_version(std::string* out)
+	{
+		version_info version;
+		if (!parse_version_record(&version))
+			return false;
+		out->assign(reinterpret_cast<const char*>(&version), sizeof(version));
+		return true;
+	}
+
+	// array { ITEM ... } or RAW: the bytes of every item, raw data or a version record,
+	// concatenated.
 	bool parse_array(std::string* out)
 	{
 		out->clear();
@@ -437,8 +445,18 @@ private:
 				if (!advance())
 					return false;
 			}
+			if (is_word("app_version")) {
+				version_info version;
+				if (!advance() || !parse_version_record(&version))
+					return false;
+				out->append(reinterpret_cast<const char*>(&version), sizeof(version));
+				first = false;
+				continue;
+			}
 			if (current_.kind != token::raw)
-				return fail("an array here holds raw data ($\"...\"), found " + describe_current());
+				return fail("an array here holds raw data ($\"...\") and app_version records, "
+							"found " +
+					describe_current());
 			*out += current_.text;
 			first = false;
 			if (!advance())

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "HostMessage.h"
+#include "HostResources.h"
 #include "ToolText.h"
 
 namespace {
@@ -62,7 +63,7 @@ void print_usage(FILE* out)
 		"usage: listres [--] FILE ...\n"
 		"\n"
 		"Lists every resource of each file: type code, id, name and size, then its\n"
-		"value: strings as text, the launch flags by name, both version records, the\n"
+		"value: strings as text, the launch flags by name, the version records, the\n"
 		"file types message, and the icons drawn as text.\n"
 		"A symbolic link is followed to the file it points at.\n"
 		"Exit status: 0 when every file was listed (a file without resources lists 0);\n"
@@ -109,14 +110,16 @@ void print_flags(const char* data, size_t size)
 
 void print_versions(const char* data, size_t size)
 {
-	if (size != 2 * sizeof(version_info)) {
-		printf("    damaged: %zu bytes, not two version records of %zu bytes\n", size,
+	// The application's record, and the system's after it where there is one.
+	int records = int(size / sizeof(version_info));
+	if (size % sizeof(version_info) != 0 || records < 1 || records > 2) {
+		printf("    damaged: %zu bytes, not one or two version records of %zu bytes\n", size,
 			sizeof(version_info));
 		return;
 	}
 	const char* varieties[] = {"development", "alpha", "beta", "gamma", "golden master", "final"};
 	const char* roles[] = {"application", "system"};
-	for (int i = 0; i < 2; i++) {
+	for (int i = 0; i < records; i++) {
 		version_info record;
 		memcpy(&record, data + i * sizeof(version_info), sizeof(record));
 		const char* variety = record.variety < 6 ? varieties[record.variety] : "unknown variety";
@@ -170,10 +173,10 @@ bool list_resources(const char* path)
 	BResources resources;
 	status_t status = resources.SetTo(path);
 	if (status != B_OK) {
-		const char* reason = status == B_BAD_DATA ? "its resources are damaged"
-			: status == B_IO_ERROR                ? "it is not a program or add-on file"
-			: status == B_BAD_VALUE               ? "it is not a plain file"
-												  : NULL;
+		// Damage is told in words; other failures by the status's own words.
+		const char* reason = host_resources_io::damage(resources);
+		if (reason == NULL && status == B_BAD_VALUE)
+			reason = "it is not a plain file";
 		tool_error("listres", exit_failure, "%s: %s", printable_name(path).c_str(),
 			reason != NULL ? reason : status_words(status).c_str());
 		return false;

@@ -52,6 +52,8 @@
 #define B_NO_MORE_FDS (B_STORAGE_ERROR_BASE + 10)
 #define B_CROSS_DEVICE_LINK (B_STORAGE_ERROR_BASE + 11)
 #define B_LINK_LIMIT (B_STORAGE_ERROR_BASE + 12)
+// A file of a kind or version that is not read.
+#define B_UNSUPPORTED (B_STORAGE_ERROR_BASE + 14)
 
 // The platform's error for an operation that a file system or device does not offer: its
 // EOPNOTSUPP.

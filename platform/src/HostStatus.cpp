@@ -65,6 +65,7 @@ const struct
 	{B_NOT_A_MESSAGE, "Not a message"},
 	{B_MISMATCHED_VALUES, "Mismatched values"},
 	{B_BUFFER_OVERFLOW, "Value too large"},
+	{B_UNSUPPORTED, "Of a kind that is not read"},
 };
 
 } // namespace

@@ -105,40 +105,71 @@ TEST(Resources, ListresCutsRawBytesAtThirtyTwoAndSaysSoOnlyWhenItDid)
 TEST(Resources, FilesWithoutOrWithDamagedResourcesAreReportedClearly)
 {
 	scratch_folder scratch;
-	std::string original = read_file(module_path("KeswoldCut"));
-	size_t magic = original.find("KRSC");
+	const std::string original = read_file(module_path("KeswoldCut"));
+	// The resources follow the module's data; their header starts with the magic number.
+	const size_t magic = original.rfind(std::string("\x00\x10\x4f\x44", 4));
 	ASSERT_NE(magic, std::string::npos);
 
-	struct damage
+	const struct
 	{
 		const char* what;
 		size_t offset;
 		std::string bytes;
+		const char* said;
+	} damages[] = {
+		{"a count past the platform's limit", magic + 4, std::string("\x11\x27\0\0", 4),
+			"its resources are damaged (they claim more than the 10000 a file holds)"},
+		{"a bad magic", magic, "XRSC",
+			"its resources are damaged (they do not start with their magic number)"},
+		{"a resource longer than the file", magic + 0xc8 + 4, std::string("\0\0\xff\x7f", 4),
+			"its resources are damaged (the data of one ends past the file)"},
+		{"a wrong check sum", original.size() - 8, "????",
+			"its resources are damaged (the check sum of their table of names is wrong)"},
+		{"a wrong index size", magic + 12, std::string("\x44\x07\0\0", 4),
+			"its resources are damaged (their header gives a wrong size of their index)"},
+		{"an ELF class that is none", 4, std::string("\x07", 1),
+			"it is not a program or add-on file (an ELF file of an unknown class, byte order or "
+			"version)"},
 	};
-	const damage damages[] = {
-		{"a huge count", magic + 8, std::string("\xff\xff\xff\x7f", 4)},
-		{"a bad magic", magic, "XRSC"},
-		{"a resource longer than the section", magic + 12 + 12 + 15,
-			std::string("\xff\xff\0\0", 4)},
-	};
-	for (const damage& item : damages) {
+	for (const auto& item : damages) {
+		SCOPED_TRACE(item.what);
 		std::string damaged = original;
 		damaged.replace(item.offset, item.bytes.size(), item.bytes);
 		std::string path =
 			scratch.make_file(std::string("damaged-") + std::to_string(&item - damages), damaged);
 		int status;
 		std::string listed = run_listres(path, &status);
-		EXPECT_EQ(status, 1) << item.what;
-		EXPECT_EQ(listed, "listres: " + path + ": its resources are damaged\n") << item.what;
+		EXPECT_EQ(status, 1);
+		EXPECT_EQ(listed, "listres: " + path + ": " + item.said + "\n");
 	}
-	// A resource file with bytes after its last resource is damaged too.
+	const struct
+	{
+		const char* what;
+		std::string contents;
+		const char* said;
+	} cut[] = {
+		{"a module cut inside its ELF header", original.substr(0, 40),
+			"it is not a program or add-on file (it ends inside its ELF header)"},
+		{"a module cut inside its resources", original.substr(0, magic + 40),
+			"its resources are damaged (the file ends inside their header)"},
+		{"a module cut inside their index", original.substr(0, magic + 300),
+			"its resources are damaged (the file ends inside their index)"},
+	};
+	for (const auto& item : cut) {
+		SCOPED_TRACE(item.what);
+		std::string path = scratch.make_file("cut", item.contents);
+		int status;
+		EXPECT_EQ(run_listres(path, &status), "listres: " + path + ": " + item.said + "\n");
+		EXPECT_EQ(status, 1);
+	}
+	// Bytes after the resources' last table are not read, as on the platform.
 	std::string rsrc = scratch.path() + "/tail.rsrc";
 	ASSERT_EQ(
 		run_program({program_path("host-rc"), "-o", rsrc, definition_of("KeswoldCut")}).status, 0);
 	std::string tailed = scratch.make_file("tailed.rsrc", read_file(rsrc) + "x");
 	int status;
-	EXPECT_EQ(run_listres(tailed, &status), "listres: " + tailed + ": its resources are damaged\n");
-	EXPECT_EQ(status, 1);
+	EXPECT_EQ(run_listres(tailed, &status).rfind(tailed + ": 7 resources\n", 0), 0u);
+	EXPECT_EQ(status, 0);
 	// listres goes on past a file it cannot list, and ends with 1.
 	program_result several = run_program(
 		{program_path("listres"), rsrc, scratch.path() + "/missing", module_path("KeswoldCut")});
