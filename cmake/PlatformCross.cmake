@@ -7,9 +7,8 @@
 # libstdc++ headers, its startup objects and stub libraries that export exactly what the
 # platform's libraries export). As the platform's compiler does: position-independent code,
 # every image linked as a shared object, no undefined symbol allowed, the startup objects
-# around the objects in the platform's order. Nothing built is run. The platform's rc, xres
-# and mimeset are the scripts in platform-check/, which record each call and run the
-# platform's own rc and xres where KESWOLD_PLATFORM_TOOLS names them.
+# around the objects in the platform's order. Nothing built is run. The platform's own rc and
+# xres give the add-ons their resources (see below).
 set(CMAKE_SYSTEM_NAME Haiku)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(keswold_platform_target x86_64-unknown-haiku)
@@ -74,7 +73,48 @@ endforeach()
 set(CMAKE_CXX_LINK_EXECUTABLE
 	"\"${KESWOLD_LLD}\" -shared -z defs <LINK_FLAGS> -o <TARGET> ${crti} ${crtbegin} ${start_dyn} ${init_term_dyn} <OBJECTS> \"-L${platform_libraries}\" <LINK_LIBRARIES> ${crtend} ${crtn}")
 
-set(platform_check_dir ${CMAKE_CURRENT_LIST_DIR}/platform-check)
-set(KESWOLD_RC ${platform_check_dir}/rc CACHE FILEPATH "The platform's rc")
-set(KESWOLD_XRES ${platform_check_dir}/xres CACHE FILEPATH "The platform's xres")
-set(KESWOLD_MIMESET ${platform_check_dir}/mimeset CACHE FILEPATH "The platform's mimeset")
+# The platform's rc and xres, built for this machine, found as the host build finds them:
+# -DKESWOLD_PLATFORM_TOOLS, the environment variable of that name, or ../shared/platform-tools
+# beside the checkout. Without an rc and an xres that work the build stops here: an add-on
+# without its resources is never built. They run through platform-check/platform-tool, which
+# records each call.
+if(NOT KESWOLD_PLATFORM_TOOLS)
+	if(DEFINED ENV{KESWOLD_PLATFORM_TOOLS})
+		set(KESWOLD_PLATFORM_TOOLS "$ENV{KESWOLD_PLATFORM_TOOLS}")
+	elseif(IS_DIRECTORY ${CMAKE_CURRENT_LIST_DIR}/../../shared/platform-tools)
+		get_filename_component(KESWOLD_PLATFORM_TOOLS
+			${CMAKE_CURRENT_LIST_DIR}/../../shared/platform-tools ABSOLUTE)
+	endif()
+endif()
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES KESWOLD_PLATFORM_TOOLS)
+set(tools_probe ${CMAKE_BINARY_DIR}/CMakeFiles/platform-tools-probe)
+file(MAKE_DIRECTORY ${tools_probe})
+file(WRITE ${tools_probe}/probe.rdef "resource(1) \"probe\";\n")
+set(tools_work FALSE)
+if(KESWOLD_PLATFORM_TOOLS)
+	execute_process(COMMAND "${KESWOLD_PLATFORM_TOOLS}/bin/rc" -o ${tools_probe}/probe.rsrc
+			${tools_probe}/probe.rdef
+		RESULT_VARIABLE rc_status OUTPUT_QUIET ERROR_QUIET)
+	execute_process(COMMAND "${KESWOLD_PLATFORM_TOOLS}/bin/xres" -l ${tools_probe}/probe.rsrc
+		RESULT_VARIABLE xres_status OUTPUT_VARIABLE listed ERROR_QUIET)
+	if(rc_status EQUAL 0 AND xres_status EQUAL 0 AND listed MATCHES "'CSTR' +1 ")
+		set(tools_work TRUE)
+	endif()
+endif()
+if(NOT tools_work)
+	# Short enough for CMake to print it on one line.
+	message(FATAL_ERROR "no platform rc and xres that work (set KESWOLD_PLATFORM_TOOLS)")
+endif()
+set(KESWOLD_PLATFORM_TOOLS "${KESWOLD_PLATFORM_TOOLS}" CACHE PATH
+	"The platform's rc, xres and mimeset (a folder with bin/rc and bin/xres)")
+# Each tool is a script of the build's, which runs it through platform-tool.
+set(platform_tool_dir ${CMAKE_BINARY_DIR}/platform-tools)
+foreach(tool rc xres mimeset)
+	file(WRITE ${platform_tool_dir}/${tool} "#!/bin/sh\nexec \"${CMAKE_CURRENT_LIST_DIR}/"
+		"platform-check/platform-tool\" --tools \"${KESWOLD_PLATFORM_TOOLS}\" ${tool} \"$@\"\n")
+	file(CHMOD ${platform_tool_dir}/${tool} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+		GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+endforeach()
+set(KESWOLD_RC ${platform_tool_dir}/rc CACHE FILEPATH "The platform's rc")
+set(KESWOLD_XRES ${platform_tool_dir}/xres CACHE FILEPATH "The platform's xres")
+set(KESWOLD_MIMESET ${platform_tool_dir}/mimeset CACHE FILEPATH "The platform's mimeset")

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "HostText.h"
 
@@ -22,12 +23,16 @@ struct token
 	std::string text; // the bytes of a string or raw literal, a name, or the symbol
 	uint64 value;     // an integer or type code
 	int line;
+	int file; // the file it comes from, by the lexer's file_name
 };
 
 class lexer
 {
 public:
-	explicit lexer(const std::string& source) : source_(source), position_(0), line_(1) {}
+	explicit lexer(const std::string& source) : source_(source), position_(0), line_(1), file_(0)
+	{
+		files_.push_back("");
+	}
 
 	// False, with the reason in error, for what no token of the language starts with.
 	bool next(token* out, std::string* error)
@@ -35,6 +40,7 @@ public:
 		if (!skip_blanks_and_comments(error))
 			return false;
 		out->line = line_;
+		out->file = file_;
 		out->value = 0;
 		out->text.clear();
 		if (position_ >= source_.size()) {
@@ -99,13 +105,20 @@ public:
 	}
 
 	int line() const { return line_; }
+	int file() const { return file_; }
+	// The name a line marker gave the file, by its number; "" for the file read, whose text
+	// no marker named.
+	const std::string& file_name(int file) const { return files_[size_t(file)]; }
 
 private:
 	bool skip_blanks_and_comments(std::string* error)
 	{
 		while (position_ < source_.size()) {
 			char c = source_[position_];
-			if (c == '\n') {
+			if (c == '#' && (position_ == 0 || source_[position_ - 1] == '\n') &&
+				read_line_marker()) {
+				continue;
+			} else if (c == '\n') {
 				line_++;
 				position_++;
 			} else if (isspace((unsigned char)c)) {
@@ -128,6 +141,66 @@ private:
 				break;
 			}
 		}
+		return true;
+	}
+
+	// A line of the C preprocessor's own at the start of a line: a line marker, "# LINE
+	// "FILE" FLAGS..." or "#line LINE "FILE"", after which the text is that line of that
+	// file; or a #pragma, which is left out. Anything else is left to the lexer (a type
+	// code such as #'MIMS' may start a line).
+	bool read_line_marker()
+	{
+		size_t end = source_.find('\n', position_);
+		if (end == std::string::npos)
+			end = source_.size();
+		std::string text = source_.substr(position_, end - position_);
+		size_t at = 1;
+		if (text.compare(0, 7, "#pragma") == 0 &&
+			(text.size() == 7 || isspace((unsigned char)text[7]))) {
+			position_ = end;
+			return true;
+		}
+		bool spelled = text.compare(0, 5, "#line") == 0;
+		if (spelled)
+			at = 5;
+		size_t blanks = at;
+		while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
+			at++;
+		if (at == blanks || at >= text.size() || !isdigit((unsigned char)text[at]))
+			return false;
+		uint64 number = 0;
+		while (at < text.size() && isdigit((unsigned char)text[at])) {
+			number = number * 10 + uint64(text[at++] - '0');
+			if (number > 0x7fffffff)
+				return false;
+		}
+		std::string name;
+		bool named = false;
+		while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
+			at++;
+		if (at < text.size() && text[at] == '"') {
+			// The name as the preprocessor writes it: \\ and \" escaped.
+			for (at++; at < text.size() && text[at] != '"'; at++) {
+				if (text[at] == '\\' && at + 1 < text.size())
+					at++;
+				name += text[at];
+			}
+			if (at >= text.size())
+				return false;
+			named = true;
+			at++;
+		}
+		// Flags, digits apart.
+		for (; at < text.size(); at++) {
+			if (!isdigit((unsigned char)text[at]) && text[at] != ' ' && text[at] != '\t')
+				return false;
+		}
+		if (named) {
+			files_.push_back(name);
+			file_ = int(files_.size() - 1);
+		}
+		line_ = int(number);
+		position_ = end < source_.size() ? end + 1 : end;
 		return true;
 	}
 
@@ -268,6 +341,8 @@ private:
 	const std::string& source_;
 	size_t position_;
 	int line_;
+	int file_;
+	std::vector<std::string> files_;
 };
 
 #endif

@@ -61,6 +61,7 @@ public:
 				message_ = "a second resource of type '" + type_code_text(resource.type) +
 					"' and id " + std::to_string(resource.id);
 				line_ = resource.line;
+				file_number_ = resource_file_;
 				return report(error);
 			}
 			resources->push_back(std::move(resource));
@@ -71,7 +72,8 @@ public:
 private:
 	bool report(std::string* error)
 	{
-		*error = file_ + ":" + std::to_string(line_) + ": " + message_;
+		const std::string& named = lexer_.file_name(file_number_);
+		*error = (named.empty() ? file_ : named) + ":" + std::to_string(line_) + ": " + message_;
 		return false;
 	}
 
@@ -79,6 +81,7 @@ private:
 	{
 		message_ = message;
 		line_ = current_.line;
+		file_number_ = current_.file;
 		return false;
 	}
 
@@ -88,6 +91,7 @@ private:
 		if (!lexer_.next(&current_, &lex_error)) {
 			message_ = lex_error;
 			line_ = lexer_.line();
+			file_number_ = lexer_.file();
 			return false;
 		}
 		return true;
@@ -134,6 +138,7 @@ private:
 	bool parse_resource(compiled_resource* resource)
 	{
 		resource->line = current_.line;
+		resource_file_ = current_.file;
 		if (current_.kind == token::identifier &&
 			(current_.text == "enum" || current_.text == "type" || current_.text == "import" ||
 				current_.text == "archive"))
@@ -305,12 +310,13 @@ private:
 
 	bool parse_uint32(uint32* out, const std::string& what)
 	{
-		int line = current_.line;
+		int line = current_.line, file = current_.file;
 		uint64 value;
 		if (!parse_integer_expression(&value))
 			return false;
 		if (value > 0xffffffffu) {
 			line_ = line;
+			file_number_ = file;
 			message_ = what + " is a 32-bit number";
 			return false;
 		}
@@ -364,8 +370,10 @@ private:
 		if (!expect_symbol("{"))
 			return false;
 		size_t next_field = 0;
+		bool filled[field_count] = {};
 		while (!is_symbol("}")) {
-			// Fields are filled by name, or in order where no name is given.
+			// Fields are filled by name, or where no name is given the first field not yet
+			// filled, as in the platform's compiler.
 			const field* target = NULL;
 			if (current_.kind == token::identifier) {
 				for (const field& candidate : fields) {
@@ -377,25 +385,29 @@ private:
 				if (!advance() || !expect_symbol("="))
 					return false;
 			} else {
+				while (next_field < field_count && filled[next_field])
+					next_field++;
 				if (next_field >= field_count)
 					return fail("app_version has no field for " + describe_current());
 				target = &fields[next_field];
 			}
-			next_field = size_t(target - fields) + 1;
+			filled[target - fields] = true;
 			if (target->number != NULL) {
 				if (!parse_uint32(target->number, target->name))
 					return false;
 			} else {
 				std::string text;
-				int line = current_.line;
+				int line = current_.line, file = current_.file;
 				if (!parse_text(&text, target->name))
 					return false;
 				if (text.size() >= target->text_size) {
 					line_ = line;
+					file_number_ = file;
 					message_ = std::string(target->name) + " holds " + std::to_string(text.size()) +
 						" bytes; it has room for " + std::to_string(target->text_size - 1);
 					return false;
 				}
+				memset(target->text, 0, target->text_size);
 				memcpy(target->text, text.data(), text.size());
 			}
 			if (is_symbol(",")) {
@@ -467,7 +479,7 @@ private:
 
 	bool parse_icon(int32 side, const std::string& keyword, std::string* out)
 	{
-		int line = current_.line;
+		int line = current_.line, file = current_.file;
 		if (current_.kind != token::raw && !is_word("array"))
 			return fail(keyword + " takes an array of raw data, found " + describe_current());
 		if (!parse_array(out))
@@ -475,6 +487,7 @@ private:
 		size_t expected = size_t(side) * size_t(side);
 		if (out->size() != expected) {
 			line_ = line;
+			file_number_ = file;
 			message_ = keyword + " holds " + std::to_string(out->size()) + " bytes, not the " +
 				std::to_string(expected) + " of a " + std::to_string(side) + "x" +
 				std::to_string(side) + " icon";
@@ -540,6 +553,10 @@ private:
 	token current_;
 	std::string message_;
 	int line_ = 0;
+	// The file of line_, by the lexer's numbers.
+	int file_number_ = 0;
+	// The file of the resource being parsed.
+	int resource_file_ = 0;
 };
 
 } // namespace
