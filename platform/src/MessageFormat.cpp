@@ -255,7 +255,7 @@ private:
 	int fd_;
 	iovec pieces_[max_pieces];
 	int piece_count_ = 0;
-	char copied_[1 << 16];
+	char copied_[1 << 18];
 	size_t copied_size_ = 0;
 };
 

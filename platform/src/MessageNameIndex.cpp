@@ -186,7 +186,9 @@ void message_name_index::remove(uint32 field, const names& all)
 // for a second field of one name.
 bool message_name_index::build(size_t count, const names& all)
 {
-	size_t size = table_size_for(count);
+	// With room for a few more, so that the fields a program adds to what it read take no
+	// new table.
+	size_t size = table_size_for(count + 16);
 	slot_buffer table(size, 0);
 	if (count == 0) {
 		slots_.swap(table);

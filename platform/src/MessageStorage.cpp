@@ -213,7 +213,9 @@ status_t message_storage::load_taking(byte_buffer& bytes, uint32* what)
 	try {
 		if (size >= message_format::header_size) {
 			size_t most = (size - message_format::header_size) / message_format::field_header_size;
-			parsed.fields_.reserve(std::min<size_t>(message_format::load32(data + 40), most));
+			// Room too for the few fields that a program adds to what it read before it
+			// writes it back, as Copy does, so that those cost no copy of every record.
+			parsed.fields_.reserve(std::min<size_t>(message_format::load32(data + 40), most) + 16);
 		}
 		loader reader(parsed, data);
 		status_t status = message_format::read(data, size, &head, reader);
