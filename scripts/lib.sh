@@ -22,29 +22,41 @@ only_help_option() {
 	done
 }
 
-# Configures the default build where it is missing and builds it: on a terminal with the
-# build's own progress, otherwise with one line; a build that fails shows its own output and
-# ends the script with status 1.
-build_default() {
+# Configures the build of a preset (default, binary folder build/; asan, build-asan/) where it
+# is missing and builds it: on a terminal with the build's own progress, otherwise with one
+# line, and that only when there is something to build; a build that fails shows its own
+# output and ends the script with status 1.
+build_preset() {
+	local preset=$1 folder=build
+	[ "$preset" = default ] || folder=build-$preset
 	if [ -t 1 ]; then
-		if ! { { [ -f build/build.ninja ] || cmake --preset default; } &&
-			cmake --build --preset default; }; then
+		if ! { { [ -f "$folder/build.ninja" ] || cmake --preset "$preset"; } &&
+			cmake --build --preset "$preset"; }; then
 			echo "the build failed" >&2
 			exit 1
 		fi
 		return
 	fi
+	# Ninja's dry run says when the build is up to date.
+	if [ -f "$folder/build.ninja" ] &&
+		cmake --build --preset "$preset" -- -n 2>/dev/null | grep -q '^ninja: no work to do'; then
+		return
+	fi
 	echo "building (the first build takes a minute or two)"
 	local log
 	log=$(mktemp)
-	if ! { { [ -f build/build.ninja ] || cmake --preset default; } &&
-		cmake --build --preset default; } >"$log" 2>&1; then
+	if ! { { [ -f "$folder/build.ninja" ] || cmake --preset "$preset"; } &&
+		cmake --build --preset "$preset"; } >"$log" 2>&1; then
 		cat "$log" >&2
 		rm -f "$log"
 		echo "the build failed" >&2
 		exit 1
 	fi
 	rm -f "$log"
+}
+
+build_default() {
+	build_preset default
 }
 
 # Lists the tests that CTest reported as not run in its summary, each with the lines of its

@@ -58,3 +58,18 @@ check_header_constants() {
 		fi
 	done
 }
+
+# skip_without WHAT VARIABLE GIVEN SOURCE_DIR FOLDER: ends the check as skipped for want of the
+# platform's WHAT, naming the folder it looked in: GIVEN, the one the build was given, or else
+# ../shared/FOLDER beside the checkout, where the build looks when it is given none.
+skip_without() {
+	local what=$1 variable=$2 given=$3 source_dir=$4 folder=$5 looked
+	if [ -n "$given" ]; then
+		looked=$given
+	else
+		looked="$(cd "$source_dir/.." && pwd)/shared/$folder"
+	fi
+	echo "skipped: no platform $what in $looked; configure with -D$variable=FOLDER" \
+		"(or set it in the environment) to run this check"
+	exit 77
+}
