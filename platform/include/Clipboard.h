@@ -12,9 +12,9 @@
 #include <string>
 
 // A clipboard shared by every process of the user. Lock() takes the clipboard for this
-// object and loads what is stored; Data() is the message to read and change while it is
-// locked; Commit() stores it for everyone; Unlock() lets others in and drops uncommitted
-// changes.
+// object and loads what is stored, and fails when what is stored cannot be read; Data() is
+// the message to read and change while it is locked; Commit() stores it for everyone; Unlock() lets
+// others in and drops uncommitted changes.
 class BClipboard
 {
 public:
@@ -30,7 +30,7 @@ public:
 	void Unlock();
 	bool IsLocked() const;
 
-	// NULL unless locked, and NULL when what is stored could not be read.
+	// NULL unless locked.
 	BMessage* Data() const;
 	status_t Clear();
 	status_t Commit();

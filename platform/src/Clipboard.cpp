@@ -42,7 +42,6 @@ const uint64 max_store_size = 256 * 1024 * 1024;
 const long default_lock_timeout_ms = 5000;
 const long longest_lock_poll_ms = 25;
 
-// One line on standard error.
 bool valid_clipboard_name(const std::string& name)
 {
 	if (name.empty() || name.size() > 64)
@@ -176,7 +175,7 @@ struct BClipboard::store
 	std::string folder_path;
 	unique_fd folder;
 	unique_fd lock;
-	// NULL when what is stored could not be read.
+	// What the store held when the clipboard was locked, with the changes made since.
 	std::unique_ptr<BMessage> data;
 
 	std::string path_of(const std::string& file) const { return folder_path + "/" + file; }
@@ -287,7 +286,12 @@ bool BClipboard::Lock()
 	if (!wait_for_lock(opened->lock.get(), lock_timeout_ms(), opened->path_of(lock_name)))
 		return false;
 
+	// A store that is there but cannot be read locks nothing, as a clipboard whose contents
+	// cannot be fetched does not lock on the platform: no one is handed a message that a
+	// commit would put in its place.
 	opened->data = load_store(opened->folder.get(), opened->folder_path, name_);
+	if (!opened->data)
+		return false;
 	store_ = std::move(opened);
 	lock_count_ = 1;
 	return true;

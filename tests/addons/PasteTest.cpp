@@ -188,6 +188,13 @@ TEST_F(PasteTest, AClipboardWithoutABundleEndsThePasteAndIsLeftUnlocked)
 			"\nKeswoldPaste -- process_refs()\nCould not lock clipboard.\n"},
 		{"no data message", [] { host_faults::make_clipboard_data_null(true); },
 			"\nKeswoldPaste -- process_refs()\nLOCK()\nBMessage clipper is NULL. :("},
+		// A store that cannot be read is a clipboard that cannot be locked.
+		{"a folder where the store should be",
+			[this] {
+				ASSERT_EQ(unlink(clipboard.store_path().c_str()), 0);
+				ASSERT_EQ(mkdir(clipboard.store_path().c_str(), 0700), 0);
+			},
+			"\nKeswoldPaste -- process_refs()\nCould not lock clipboard.\n"},
 	};
 	std::string p = scratch.make_folder("P");
 	for (const clipboard_case& clipboard_state : cases) {

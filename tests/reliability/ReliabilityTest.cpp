@@ -379,7 +379,7 @@ TEST_F(Faults, AValueLargerThanTheFileSystemTakesFailsOnlyItsOwnWrite)
 	}
 }
 
-TEST_F(FaultsAsAnotherUser, AStoreTheUserCannotReadGivesTheNoDataPathAndStaysAsItIs)
+TEST_F(FaultsAsAnotherUser, AStoreTheUserCannotReadIsNotLockedAndStaysAsItIs)
 {
 	std::string a = scratch.make_folder("A"), p = scratch.make_folder("P");
 	put_source_values(a, 1);
@@ -399,9 +399,11 @@ TEST_F(FaultsAsAnotherUser, AStoreTheUserCannotReadGivesTheNoDataPathAndStaysAsI
 			std::string copied = run(copy, {a});
 			std::string pasted = run(paste, {p});
 			bool copy_ok = ends_with(copied,
-				"Could not read xtpinfo_le attribute B_ENTRY_NOT_FOUND \nbe_clipboard->Data(): ");
+				"Could not read xtpinfo_le attribute B_ENTRY_NOT_FOUND \nCould not lock "
+				"clipboard,\n"
+				"and thus could not copy folder attributes.\n\n");
 			bool paste_ok =
-				pasted == "\nKeswoldPaste -- process_refs()\nLOCK()\nBMessage clipper is NULL. :(";
+				pasted == "\nKeswoldPaste -- process_refs()\nCould not lock clipboard.\n";
 			return copy_ok && paste_ok ? 0 : 1;
 		},
 		true);

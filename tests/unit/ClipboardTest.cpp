@@ -7,10 +7,12 @@
 
 #include <chrono>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -272,22 +274,51 @@ TEST_F(ClipboardTest, AStoreThatIsDamagedOrTooLargeIsKeptAsideAndTheClipboardSta
 	EXPECT_EQ(kept.size(), std::size(cases));
 }
 
-TEST_F(ClipboardTest, AStoreThatCannotBeReadGivesNoDataAndIsLeftAlone)
+// What lies at the store's name but is no plain file cannot be read: the clipboard does not
+// lock, says why in one line at once (a FIFO is never waited on), and leaves it as it is; the
+// lock is free for the next program.
+TEST_F(ClipboardTest, AStoreThatIsNoPlainFileIsNotLockedAndIsLeftAlone)
 {
-	ASSERT_EQ(mkdir(clipboard.store_path().c_str(), 0700), 0);
-	std::string warning = capture_stderr([] {
-		ASSERT_TRUE(be_clipboard->Lock());
-		EXPECT_EQ(be_clipboard->Data(), nullptr);
-		EXPECT_EQ(be_clipboard->Commit(), B_NO_INIT);
-		be_clipboard->Unlock();
-	});
-	EXPECT_NE(warning.find("cannot read"), std::string::npos) << warning;
-	struct stat st;
-	ASSERT_EQ(stat(clipboard.store_path().c_str(), &st), 0);
-	EXPECT_TRUE(S_ISDIR(st.st_mode));
+	const struct
+	{
+		const char* what;
+		std::function<int(const std::string&)> make;
+		mode_t kind;
+	} cases[] = {
+		{"a folder", [](const std::string& path) { return mkdir(path.c_str(), 0700); }, S_IFDIR},
+		{"a FIFO", [](const std::string& path) { return mkfifo(path.c_str(), 0600); }, S_IFIFO},
+	};
+	for (const auto& item : cases) {
+		SCOPED_TRACE(item.what);
+		ASSERT_EQ(item.make(clipboard.store_path()), 0);
+		std::string warning;
+		int result = run_in_child([&] {
+			// A wait on the FIFO would end here, not in a hang of the suite.
+			alarm(60);
+			bool locked = true;
+			warning = capture_stderr([&] { locked = be_clipboard->Lock(); });
+			if (locked || be_clipboard->IsLocked() || be_clipboard->Data() != NULL)
+				return 1;
+			int lock = open((clipboard.path() + "/system.lock").c_str(), O_RDWR | O_CLOEXEC);
+			bool lock_is_free = lock >= 0 && flock(lock, LOCK_EX | LOCK_NB) == 0;
+			close(lock);
+			if (!lock_is_free)
+				return 2;
+			return warning ==
+					"be_clipboard: cannot read " + clipboard.store_path() +
+						": it is not a plain file\n"
+				? 0
+				: 3;
+		});
+		EXPECT_EQ(result, 0) << "1: locked; 2: the lock was kept; 3: another warning";
+		struct stat st;
+		ASSERT_EQ(lstat(clipboard.store_path().c_str(), &st), 0);
+		EXPECT_EQ(st.st_mode & S_IFMT, item.kind);
+		ASSERT_EQ(remove(clipboard.store_path().c_str()), 0);
+	}
 }
 
-TEST_F(ClipboardAsAnotherUser, AStoreWithoutReadPermissionGivesNoData)
+TEST_F(ClipboardAsAnotherUser, AStoreWithoutReadPermissionIsNotLocked)
 {
 	put_on_clipboard([](BMessage& data) { data.AddInt32("secret", 1); });
 	std::string before = file_contents(clipboard.store_path());
@@ -296,20 +327,19 @@ TEST_F(ClipboardAsAnotherUser, AStoreWithoutReadPermissionGivesNoData)
 	int result = run_in_child(
 		[] {
 			if (!be_clipboard->Lock())
-				return 1;
-			int code = be_clipboard->Data() == NULL ? 0 : 2;
+				return 0;
 			be_clipboard->Unlock();
-			return code;
+			return 1;
 		},
 		true);
-	EXPECT_EQ(result, 0);
+	EXPECT_EQ(result, 0) << "the clipboard locked";
 	chmod(clipboard.store_path().c_str(), 0600);
 	EXPECT_EQ(file_contents(clipboard.store_path()), before);
 }
 
-// A damaged store that stays where it is must give no data: an empty message would let the
+// A damaged store that stays where it is must not be locked: an empty message would let the
 // next commit replace it.
-TEST_F(ClipboardAsAnotherUser, ADamagedStoreThatCannotBeKeptAsideGivesNoDataAndStays)
+TEST_F(ClipboardAsAnotherUser, ADamagedStoreThatCannotBeKeptAsideIsNotLockedAndStays)
 {
 	const std::string damaged("HMSG\1\0\0\0garbage", 15);
 	std::ofstream(clipboard.store_path(), std::ios::binary) << damaged;
@@ -322,17 +352,14 @@ TEST_F(ClipboardAsAnotherUser, ADamagedStoreThatCannotBeKeptAsideGivesNoDataAndS
 		result = run_in_child(
 			[] {
 				if (!be_clipboard->Lock())
-					return 1;
-				int code = be_clipboard->Data() == NULL ? 0 : 2;
-				if (be_clipboard->Commit() != B_NO_INIT)
-					code = 3;
+					return be_clipboard->Commit() == B_NOT_ALLOWED ? 0 : 2;
 				be_clipboard->Unlock();
-				return code;
+				return 1;
 			},
 			true);
 	});
 	chmod(clipboard.path().c_str(), 0700);
-	EXPECT_EQ(result, 0) << warning;
+	EXPECT_EQ(result, 0) << warning << "1: the clipboard locked; 2: a commit was let through";
 	EXPECT_NE(warning.find("is damaged and could not be kept aside"), std::string::npos) << warning;
 	EXPECT_EQ(file_contents(clipboard.store_path()), damaged);
 	EXPECT_EQ(
@@ -484,7 +511,7 @@ TEST_F(ClipboardTest, ACommitOfAStoreLargerThanAReaderTakesIsRefused)
 // Running out of memory while reading is no damage: the store is read in a child whose
 // address space is capped, once below what the store's bytes take, and once just above the
 // bytes of a store of many small fields, so that making the message of them fails. Each time
-// it gives no data and says memory ran out, and the store stays where it is, nothing set
+// the clipboard does not lock and says memory ran out, and the store stays where it is, nothing set
 // aside. The sanitizers reserve far more address space than any such cap, so the run is
 // skipped under them.
 TEST_F(ClipboardTest, RunningOutOfMemoryWhileReadingASoundStoreIsNotDamage)
@@ -526,21 +553,16 @@ TEST_F(ClipboardTest, RunningOutOfMemoryWhileReadingASoundStoreIsNotDamage)
 		int result = run_in_child([&] {
 			if (!cap_address_space(size_t(double(store_case.store.size()) * store_case.room)))
 				return 3;
-			bool no_data = false;
-			std::string warning = capture_stderr([&] {
-				if (be_clipboard->Lock()) {
-					no_data = be_clipboard->Data() == NULL;
-					be_clipboard->Unlock();
-				}
-			});
-			if (!no_data)
+			bool locked = true;
+			std::string warning = capture_stderr([&] { locked = be_clipboard->Lock(); });
+			if (locked)
 				return 1;
 			return warning.find("not enough memory") != std::string::npos ||
 					warning.find("Cannot allocate memory") != std::string::npos
 				? 0
 				: 2;
 		});
-		EXPECT_EQ(result, 0) << "1: data was given; 2: no word of memory; 3: no cap";
+		EXPECT_EQ(result, 0) << "1: the clipboard locked; 2: no word of memory; 3: no cap";
 		struct stat after;
 		ASSERT_EQ(stat(clipboard.store_path().c_str(), &after), 0);
 		EXPECT_EQ(after.st_ino, before.st_ino);
