@@ -13,8 +13,8 @@
 
 // A clipboard shared by every process of the user. Lock() takes the clipboard for this
 // object and loads what is stored, and fails when what is stored cannot be read; Data() is
-// the message to read and change while it is locked; Commit() stores it for everyone; Unlock() lets
-// others in and drops uncommitted changes.
+// the message to read and change while it is locked; Commit() stores it for everyone;
+// Unlock() lets others in and drops uncommitted changes.
 class BClipboard
 {
 public:
