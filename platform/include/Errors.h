@@ -12,6 +12,7 @@
 // from bases of their own; success is 0 and the generic failure -1. The values are the
 // platform's, so that a status means the same on both.
 #define B_GENERAL_ERROR_BASE INT_MIN
+#define B_OS_ERROR_BASE (B_GENERAL_ERROR_BASE + 0x1000)
 #define B_APP_ERROR_BASE (B_GENERAL_ERROR_BASE + 0x2000)
 #define B_STORAGE_ERROR_BASE (B_GENERAL_ERROR_BASE + 0x6000)
 #define B_POSIX_ERROR_BASE (B_GENERAL_ERROR_BASE + 0x7000)
@@ -36,6 +37,9 @@
 #define B_BUSY (B_GENERAL_ERROR_BASE + 14)
 #define B_NOT_ALLOWED (B_GENERAL_ERROR_BASE + 15)
 #define B_BAD_DATA (B_GENERAL_ERROR_BASE + 16)
+
+// A buffer that is no memory to read from or write into: its EFAULT.
+#define B_BAD_ADDRESS (B_OS_ERROR_BASE + 0x301)
 
 // Bytes that do not hold a flattened message.
 #define B_NOT_A_MESSAGE (B_APP_ERROR_BASE + 16)

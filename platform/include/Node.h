@@ -62,6 +62,8 @@ private:
 	friend class BFile;
 
 	xattr_target attribute_target() const;
+	// The names of the node's attributes as GetNextAttrName gives them.
+	status_t list_attribute_names(std::vector<std::string>* names) const;
 	// Opens the node that name names within the folder (AT_FDCWD: path as it is); path is
 	// the whole path, for a link's attribute calls.
 	status_t open_node(int folder, const char* name, const std::string& path);

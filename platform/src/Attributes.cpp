@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <linux/limits.h>
+#include <new>
 #include <sys/xattr.h>
 
 const char attribute_xattr_prefix[] = "user.haiku.";
@@ -34,18 +35,21 @@ xattr_name::xattr_name(const char* name)
 
 namespace {
 
-// Decodes the part after the prefix; false for what xattr_name never writes: a "%" that starts
-// no escape, or a "/" of its own.
+// Decodes the part after the prefix into name, or only checks it when name is NULL; false for
+// what xattr_name never writes: a "%" that starts no escape, or a "/" of its own.
 bool decode_attribute_name(const char* encoded, std::string* name)
 {
-	name->clear();
+	if (name != NULL)
+		name->clear();
 	for (const char* c = encoded; *c != '\0'; c++) {
 		if (c[0] == '/')
 			return false;
 		if (c[0] != '%') {
-			*name += *c;
+			if (name != NULL)
+				*name += *c;
 		} else if (c[1] == '\\' || c[1] == '%') {
-			*name += c[1] == '\\' ? '/' : '%';
+			if (name != NULL)
+				*name += c[1] == '\\' ? '/' : '%';
 			c++;
 		} else {
 			return false;
@@ -72,9 +76,8 @@ bool attribute_name_from_xattr(const char* xattr_name, std::string* name)
 
 bool is_foreign_xattr_name(const char* name)
 {
-	std::string decoded;
 	return has_attribute_prefix(name) &&
-		!decode_attribute_name(name + strlen(attribute_xattr_prefix), &decoded);
+		!decode_attribute_name(name + strlen(attribute_xattr_prefix), NULL);
 }
 
 ssize_t get_xattr(const xattr_target& target, const char* name, void* value, size_t size)
@@ -101,8 +104,9 @@ ssize_t list_xattr(const xattr_target& target, char* list, size_t size)
 									: flistxattr(target.fd, list, size);
 }
 
-status_t read_attribute_value(
-	const xattr_target& target, const char* xattr_name, std::vector<char>* value)
+namespace {
+
+status_t read_value(const xattr_target& target, const char* xattr_name, std::vector<char>* value)
 {
 	// Most values are small: they are read at once into room for them, and the size is
 	// asked for first only for a larger one.
@@ -136,6 +140,18 @@ status_t read_attribute_value(
 			return status_from_errno(errno);
 	}
 	return B_BUSY;
+}
+
+} // namespace
+
+status_t read_attribute_value(
+	const xattr_target& target, const char* xattr_name, std::vector<char>* value)
+{
+	try {
+		return read_value(target, xattr_name, value);
+	} catch (const std::bad_alloc&) {
+		return B_NO_MEMORY;
+	}
 }
 
 bool host_attribute_name_fits(const char* name)

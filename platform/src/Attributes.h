@@ -27,9 +27,9 @@ private:
 	char text_[sizeof("user.haiku.") + 2 * 255];
 };
 // False when xattr_name is not one of ours. A name under our prefix that another program
-// wrote with a "%" that starts no escape, or with a "/", is given whole, as
-// is_foreign_xattr_name knows it,
-// so that two such names never list alike and each listed name can be read back.
+// wrote with a "%" that starts no escape, or with a "/", is given whole, so that two such
+// names never list alike and each listed name can be read back; is_foreign_xattr_name tells
+// such a whole name.
 bool attribute_name_from_xattr(const char* xattr_name, std::string* name);
 bool is_foreign_xattr_name(const char* name);
 
@@ -46,7 +46,8 @@ int set_xattr(const xattr_target& target, const char* name, const void* value, s
 int remove_xattr(const xattr_target& target, const char* name);
 ssize_t list_xattr(const xattr_target& target, char* list, size_t size);
 
-// The whole stored value, header included; B_BAD_DATA for one too short to hold a type.
+// The whole stored value, header included; B_BAD_DATA for one too short to hold a type,
+// B_NO_MEMORY when there is no room for it.
 status_t read_attribute_value(
 	const xattr_target& target, const char* xattr_name, std::vector<char>* value);
 

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -49,6 +50,8 @@ status_t get_ref_for_path(const char* path, entry_ref* ref)
 {
 	if (path == NULL || path[0] == '\0' || ref == NULL)
 		return B_BAD_VALUE;
+	if (strnlen(path, B_PATH_NAME_LENGTH) == B_PATH_NAME_LENGTH)
+		return B_NAME_TOO_LONG;
 	std::string absolute = path;
 	if (absolute[0] != '/') {
 		std::string folder = working_folder();

@@ -110,7 +110,9 @@ ssize_t BFile::ReadAt(off_t location, void* buffer, size_t size)
 {
 	if (status_ != B_OK)
 		return status_;
-	if (location < 0 || (buffer == NULL && size > 0))
+	if (buffer == NULL && size > 0)
+		return B_BAD_ADDRESS;
+	if (location < 0)
 		return B_BAD_VALUE;
 	ssize_t done = pread_retrying(fd_, buffer, size, location);
 	return done < 0 ? status_from_errno(errno) : done;
@@ -120,7 +122,9 @@ ssize_t BFile::WriteAt(off_t location, const void* buffer, size_t size)
 {
 	if (status_ != B_OK)
 		return status_;
-	if (location < 0 || (buffer == NULL && size > 0))
+	if (buffer == NULL && size > 0)
+		return B_BAD_ADDRESS;
+	if (location < 0)
 		return B_BAD_VALUE;
 	ssize_t done = pwrite_retrying(fd_, buffer, size, location);
 	return done < 0 ? status_from_errno(errno) : done;

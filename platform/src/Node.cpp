@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <new>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -177,7 +178,9 @@ ssize_t BNode::ReadAttr(
 {
 	if (status_ != B_OK)
 		return B_FILE_ERROR;
-	if (offset < 0 || buffer == NULL)
+	if (buffer == NULL)
+		return B_BAD_ADDRESS;
+	if (offset < 0)
 		return B_BAD_VALUE;
 	if (attribute_name_status(name) != B_OK)
 		return attribute_name_status(name);
@@ -199,7 +202,9 @@ ssize_t BNode::WriteAttr(
 {
 	if (status_ != B_OK)
 		return B_FILE_ERROR;
-	if (offset < 0 || buffer == NULL || length > size_t(std::numeric_limits<ssize_t>::max()) ||
+	if (buffer == NULL)
+		return B_BAD_ADDRESS;
+	if (offset < 0 || length > size_t(std::numeric_limits<ssize_t>::max()) ||
 		uint64(offset) > std::numeric_limits<size_t>::max() - attribute_header_size - length)
 		return B_BAD_VALUE;
 	if (attribute_name_status(name) != B_OK)
@@ -219,19 +224,24 @@ ssize_t BNode::WriteAttr(
 	std::vector<char> large_value;
 	char* value = small_value;
 	size_t value_size = end;
-	if (offset > 0) {
-		status_t status =
-			read_attribute_value(attribute_target(), stored_name.c_str(), &large_value);
-		if (status == B_ENTRY_NOT_FOUND)
-			large_value.assign(attribute_header_size, 0);
-		else if (status != B_OK)
-			return status;
-		large_value.resize(std::max(large_value.size(), end), 0);
-		value = large_value.data();
-		value_size = large_value.size();
-	} else if (end > sizeof(small_value)) {
-		large_value.resize(end);
-		value = large_value.data();
+	// Out of memory nothing is written.
+	try {
+		if (offset > 0) {
+			status_t status =
+				read_attribute_value(attribute_target(), stored_name.c_str(), &large_value);
+			if (status == B_ENTRY_NOT_FOUND)
+				large_value.assign(attribute_header_size, 0);
+			else if (status != B_OK)
+				return status;
+			large_value.resize(std::max(large_value.size(), end), 0);
+			value = large_value.data();
+			value_size = large_value.size();
+		} else if (end > sizeof(small_value)) {
+			large_value.resize(end);
+			value = large_value.data();
+		}
+	} catch (const std::bad_alloc&) {
+		return B_NO_MEMORY;
 	}
 	memcpy(value, &type, attribute_header_size);
 	if (count > 0)
@@ -263,30 +273,16 @@ status_t BNode::GetNextAttrName(char* buffer)
 	if (status_ != B_OK)
 		return B_FILE_ERROR;
 	if (!attr_names_loaded_) {
-		std::vector<char> list;
-		for (;;) {
-			ssize_t size = list_xattr(attribute_target(), NULL, 0);
-			if (size < 0)
-				return status_from_errno(errno);
-			list.resize(size_t(size));
-			ssize_t got = size == 0 ? 0 : list_xattr(attribute_target(), list.data(), list.size());
-			if (got >= 0) {
-				list.resize(size_t(got));
-				break;
-			}
-			if (errno != ERANGE)
-				return status_from_errno(errno);
+		std::vector<std::string> names;
+		status_t status;
+		try {
+			status = list_attribute_names(&names);
+		} catch (const std::bad_alloc&) {
+			status = B_NO_MEMORY;
 		}
-		attr_names_.clear();
-		for (size_t start = 0; start < list.size();) {
-			const char* listed = list.data() + start;
-			size_t length = strnlen(listed, list.size() - start);
-			std::string name;
-			if (start + length < list.size() && attribute_name_from_xattr(listed, &name) &&
-				name.size() < B_ATTR_NAME_LENGTH)
-				attr_names_.push_back(name);
-			start += length + 1;
-		}
+		if (status != B_OK)
+			return status;
+		attr_names_.swap(names);
 		next_attr_name_ = 0;
 		attr_names_loaded_ = true;
 	}
@@ -294,6 +290,34 @@ status_t BNode::GetNextAttrName(char* buffer)
 		return B_ENTRY_NOT_FOUND;
 	const std::string& name = attr_names_[next_attr_name_++];
 	memcpy(buffer, name.c_str(), name.size() + 1);
+	return B_OK;
+}
+
+status_t BNode::list_attribute_names(std::vector<std::string>* names) const
+{
+	std::vector<char> list;
+	for (;;) {
+		ssize_t size = list_xattr(attribute_target(), NULL, 0);
+		if (size < 0)
+			return status_from_errno(errno);
+		list.resize(size_t(size));
+		ssize_t got = size == 0 ? 0 : list_xattr(attribute_target(), list.data(), list.size());
+		if (got >= 0) {
+			list.resize(size_t(got));
+			break;
+		}
+		if (errno != ERANGE)
+			return status_from_errno(errno);
+	}
+	for (size_t start = 0; start < list.size();) {
+		const char* listed = list.data() + start;
+		size_t length = strnlen(listed, list.size() - start);
+		std::string name;
+		if (start + length < list.size() && attribute_name_from_xattr(listed, &name) &&
+			name.size() < B_ATTR_NAME_LENGTH)
+			names->push_back(name);
+		start += length + 1;
+	}
 	return B_OK;
 }
 

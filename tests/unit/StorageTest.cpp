@@ -172,10 +172,14 @@ TEST_F(StorageTest, AWriteAtOffsetZeroReplacesALongerValueAndItsType)
 	EXPECT_EQ(on_disk.bytes, "");
 }
 
-// The platform's statuses for attribute calls given no buffer or a name past its limit.
-TEST_F(StorageTest, AttributeCallsAtTheirEdgesGiveThePlatformsStatuses)
+// The platform's statuses for attribute and file data calls given no buffer, and for
+// attribute names past its limit.
+TEST_F(StorageTest, AttributeAndDataCallsAtTheirEdgesGiveThePlatformsStatuses)
 {
 	put_raw_attribute(folder, "kept", B_RAW_TYPE, "value");
+	const std::string data_path = scratch.make_file("data", "bytes");
+	BFile file(data_path.c_str(), B_READ_WRITE);
+	ASSERT_EQ(file.InitCheck(), B_OK);
 	BNode node(folder.c_str());
 	BNode unset;
 	char buffer[8];
@@ -190,13 +194,25 @@ TEST_F(StorageTest, AttributeCallsAtTheirEdgesGiveThePlatformsStatuses)
 		ssize_t result;
 	} cases[] = {
 		{"ReadAttr into NULL, 0 bytes",
-			[&] { return node.ReadAttr("kept", B_RAW_TYPE, 0, NULL, 0); }, B_BAD_VALUE},
+			[&] { return node.ReadAttr("kept", B_RAW_TYPE, 0, NULL, 0); }, B_BAD_ADDRESS},
 		{"ReadAttr into NULL, 5 bytes",
-			[&] { return node.ReadAttr("kept", B_RAW_TYPE, 0, NULL, 5); }, B_BAD_VALUE},
+			[&] { return node.ReadAttr("kept", B_RAW_TYPE, 0, NULL, 5); }, B_BAD_ADDRESS},
+		{"ReadAttr into NULL at a negative offset",
+			[&] { return node.ReadAttr("kept", B_RAW_TYPE, -1, NULL, 5); }, B_BAD_ADDRESS},
+		{"ReadAttr at a negative offset",
+			[&] { return node.ReadAttr("kept", B_RAW_TYPE, -1, buffer, 5); }, B_BAD_VALUE},
 		{"WriteAttr from NULL, 0 bytes",
-			[&] { return node.WriteAttr("kept", B_RAW_TYPE, 0, NULL, 0); }, B_BAD_VALUE},
+			[&] { return node.WriteAttr("kept", B_RAW_TYPE, 0, NULL, 0); }, B_BAD_ADDRESS},
 		{"WriteAttr from NULL, 5 bytes",
-			[&] { return node.WriteAttr("kept", B_RAW_TYPE, 0, NULL, 5); }, B_BAD_VALUE},
+			[&] { return node.WriteAttr("kept", B_RAW_TYPE, 0, NULL, 5); }, B_BAD_ADDRESS},
+		{"WriteAttr from NULL at an offset",
+			[&] { return node.WriteAttr("kept", B_RAW_TYPE, 3, NULL, 5); }, B_BAD_ADDRESS},
+		{"ReadAt into NULL, 5 bytes", [&] { return file.ReadAt(0, NULL, 5); }, B_BAD_ADDRESS},
+		{"WriteAt from NULL, 5 bytes", [&] { return file.WriteAt(0, NULL, 5); }, B_BAD_ADDRESS},
+		// No byte to read or write touches no buffer.
+		{"ReadAt into NULL, 0 bytes", [&] { return file.ReadAt(0, NULL, 0); }, 0},
+		{"WriteAt from NULL, 0 bytes", [&] { return file.WriteAt(0, NULL, 0); }, 0},
+		{"ReadAt at a negative offset", [&] { return file.ReadAt(-1, buffer, 1); }, B_BAD_VALUE},
 		{"GetNextAttrName into NULL", [&] { return ssize_t(node.GetNextAttrName(NULL)); },
 			B_BAD_VALUE},
 		{"GetNextAttrName into NULL on an unset node",
@@ -220,6 +236,7 @@ TEST_F(StorageTest, AttributeCallsAtTheirEdgesGiveThePlatformsStatuses)
 		EXPECT_EQ(item.call(), item.result);
 	}
 	EXPECT_EQ(get_raw_attribute(folder, "kept").bytes, "value");
+	EXPECT_EQ(read_file(data_path), "bytes");
 }
 
 TEST_F(StorageTest, AnAbsentAttributeIsNotFoundWhateverLengthIsAsked)
@@ -475,6 +492,11 @@ TEST_F(StorageTest, PathsThatNameNoEntryGiveThePlatformsStatuses)
 		ASSERT_EQ(symlink(next.c_str(), (root + "/link" + std::to_string(i)).c_str()), 0);
 	}
 	const std::string long_name(256, 'n');
+	// Paths of the file f as long as a path can be, terminating NUL included, and one byte
+	// longer.
+	const std::string longest_path =
+		root + std::string(B_PATH_NAME_LENGTH - 1 - root.size() - 1, '/') + "f";
+	const std::string too_long_path = "/" + longest_path;
 	const struct
 	{
 		const char* what;
@@ -482,6 +504,11 @@ TEST_F(StorageTest, PathsThatNameNoEntryGiveThePlatformsStatuses)
 		bool traverse;
 		status_t status;
 	} cases[] = {
+		{"a path as long as a path can be", longest_path, false, B_OK},
+		{"a path one byte longer", too_long_path, false, B_NAME_TOO_LONG},
+		{"a path one byte longer, traversed", too_long_path, true, B_NAME_TOO_LONG},
+		{"a path past the limit in a folder that does not exist",
+			"/no-such-folder" + too_long_path, false, B_NAME_TOO_LONG},
 		{"a file used as a folder", root + "/f/x", false, B_NOT_A_DIRECTORY},
 		{"a link to a file used as a folder", root + "/lf/x", false, B_NOT_A_DIRECTORY},
 		{"a name of 256 bytes", root + "/" + long_name, false, B_NAME_TOO_LONG},
@@ -502,6 +529,10 @@ TEST_F(StorageTest, PathsThatNameNoEntryGiveThePlatformsStatuses)
 	entry_ref ref;
 	EXPECT_EQ(get_ref_for_path((root + "/" + long_name).c_str(), &ref), B_NAME_TOO_LONG);
 	EXPECT_EQ(get_ref_for_path((root + "/f/x").c_str(), &ref), B_NOT_A_DIRECTORY);
+	EXPECT_EQ(get_ref_for_path(too_long_path.c_str(), &ref), B_NAME_TOO_LONG);
+	EXPECT_EQ(BNode(too_long_path.c_str()).InitCheck(), B_NAME_TOO_LONG);
+	EXPECT_EQ(BNode(longest_path.c_str()).InitCheck(), B_OK);
+	EXPECT_EQ(BFile(too_long_path.c_str(), B_READ_ONLY).InitCheck(), B_NAME_TOO_LONG);
 	BFile file("", B_READ_ONLY);
 	EXPECT_EQ(file.InitCheck(), B_ENTRY_NOT_FOUND);
 }
