@@ -239,6 +239,167 @@ TEST_F(StorageTest, AttributeAndDataCallsAtTheirEdgesGiveThePlatformsStatuses)
 	EXPECT_EQ(read_file(data_path), "bytes");
 }
 
+// Takes, once the address space is capped, every piece of memory of 64 bytes or more that the
+// cap leaves, all but spare bytes, so that an allocation larger than those fails; gives it all
+// back when it goes. The pieces hold the list of themselves.
+class memory_taker
+{
+public:
+	explicit memory_taker(size_t spare)
+	{
+		void* kept = spare > 0 ? malloc(spare) : NULL;
+		for (size_t piece = size_t(1) << 20; piece >= 64; piece /= 2) {
+			while (void* taken = malloc(piece)) {
+				*static_cast<void**>(taken) = taken_;
+				taken_ = taken;
+			}
+		}
+		free(kept);
+	}
+	~memory_taker()
+	{
+		while (taken_ != NULL) {
+			void* next = *static_cast<void**>(taken_);
+			free(taken_);
+			taken_ = next;
+		}
+	}
+	memory_taker(const memory_taker&) = delete;
+	memory_taker& operator=(const memory_taker&) = delete;
+
+private:
+	void* taken_ = NULL;
+};
+
+// Makes the stack as deep as a call below may need while there is still room for it.
+void grow_stack()
+{
+	volatile char room[256 * 1024];
+	for (size_t at = 0; at < sizeof(room); at += 1024)
+		room[at] = 0;
+}
+
+// Each attribute call that allocates gives B_NO_MEMORY when no memory is left and changes
+// nothing; with the memory back the same call does its work. Each runs in a child whose
+// address space is capped at what it has. The sanitizers reserve far more address space than
+// any such cap, so the run is skipped under them.
+TEST_F(StorageTest, AttributeCallsOutOfMemoryGiveNoMemoryAndChangeNothing)
+{
+#if defined(__SANITIZE_ADDRESS__)
+	GTEST_SKIP() << "AddressSanitizer reserves more address space than the cap allows";
+#endif
+	// Values larger than the room for a usual one need a tmpfs, where they may be as large as
+	// 64 KiB.
+	struct stat st;
+	scratch_folder memory(scratch_place::shared_memory);
+	std::string large_folder;
+	if (stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode)) {
+		large_folder = memory.make_folder("large");
+		if (setxattr(large_folder.c_str(), "user.probe", "x", 1, 0) != 0)
+			large_folder.clear();
+	}
+	const std::string frame = rect_bytes(1, 2, 3, 4);
+	const std::string columns = pattern_bytes(60000, 5);
+	const std::string value_600 = pattern_bytes(600, 7);
+	put_raw_attribute(folder, "_trk/windframe", B_RECT_TYPE, frame);
+	put_raw_attribute(folder, "_trk/columns_le", B_RAW_TYPE, "short");
+	// Names that need a list larger than any small piece of memory left.
+	for (int i = 0; i < 10; i++)
+		put_raw_attribute(folder, std::to_string(i) + std::string(150, 'n'), B_RAW_TYPE, "v");
+	if (!large_folder.empty())
+		put_raw_attribute(large_folder, "_trk/columns_le", B_RAW_TYPE, columns);
+
+	// The values the calls could change, as they lie on disk.
+	struct stored_value
+	{
+		std::string path, xattr, bytes;
+	};
+	std::vector<stored_value> values = {
+		{folder, raw_xattr_name("_trk/columns_le"), int32_bytes(int32(B_RAW_TYPE)) + "short"}};
+	if (!large_folder.empty())
+		values.push_back({large_folder, raw_xattr_name("_trk/columns_le"),
+			int32_bytes(int32(B_RAW_TYPE)) + columns});
+
+	BNode node(folder.c_str());
+	BNode large_node(large_folder.empty() ? folder.c_str() : large_folder.c_str());
+	ASSERT_EQ(node.InitCheck(), B_OK);
+	static char buffer[65536];
+	attr_info info;
+	char name[B_ATTR_NAME_LENGTH];
+	const size_t usual_room = 2 * 4096;
+	const struct
+	{
+		const char* what;
+		bool large;
+		// What the cap leaves to allocate.
+		size_t spare;
+		std::function<ssize_t()> call;
+		// What the call gives once the memory is back.
+		ssize_t with_memory;
+	} cases[] = {
+		{"GetAttrInfo", false, 0,
+			[&] { return ssize_t(node.GetAttrInfo("_trk/windframe", &info)); }, B_OK},
+		{"ReadAttr", false, 0,
+			[&] { return node.ReadAttr("_trk/windframe", B_RECT_TYPE, 0, buffer, 16); }, 16},
+		{"GetAttrInfo of a value larger than the room for a usual one", true, usual_room,
+			[&] { return ssize_t(large_node.GetAttrInfo("_trk/columns_le", &info)); }, B_OK},
+		{"ReadAttr of a value larger than the room for a usual one", true, usual_room,
+			[&] { return large_node.ReadAttr("_trk/columns_le", B_RAW_TYPE, 0, buffer, 60000); },
+			60000},
+		{"WriteAttr of 600 bytes", false, 0,
+			[&] {
+				return node.WriteAttr(
+					"_trk/columns_le", B_RAW_TYPE, 0, value_600.data(), value_600.size());
+			},
+			600},
+		{"WriteAttr at an offset, which reads the value first", false, 0,
+			[&] { return node.WriteAttr("_trk/columns_le", B_RAW_TYPE, 2, "xy", 2); }, 2},
+		{"WriteAttr at an offset past the room for a usual value", true, usual_room,
+			[&] { return large_node.WriteAttr("_trk/columns_le", B_RAW_TYPE, 60000, "xy", 2); }, 2},
+		{"GetNextAttrName", false, 0, [&] { return ssize_t(node.GetNextAttrName(name)); }, B_OK},
+	};
+	for (const auto& item : cases) {
+		SCOPED_TRACE(item.what);
+		if (item.large && large_folder.empty()) {
+			printf("skipped \"%s\": /dev/shm takes no user extended attributes here\n", item.what);
+			continue;
+		}
+		int result = run_in_child([&] {
+			memset(buffer, 'u', sizeof(buffer));
+			grow_stack();
+			// Room for the calls once the memory is back.
+			if (!cap_address_space(8 << 20))
+				return 3;
+			try {
+				memory_taker taken(item.spare);
+				if (item.call() != B_NO_MEMORY)
+					return 1;
+				if (buffer[0] != 'u')
+					return 2;
+				for (const stored_value& value : values) {
+					static char stored[65536];
+					ssize_t size =
+						getxattr(value.path.c_str(), value.xattr.c_str(), stored, sizeof(stored));
+					if (size != ssize_t(value.bytes.size()) ||
+						memcmp(stored, value.bytes.data(), value.bytes.size()) != 0)
+						return 5;
+				}
+			} catch (...) {
+				return 6;
+			}
+			ssize_t with_memory = item.call();
+			return with_memory == item.with_memory ? 0 : 4;
+		});
+		EXPECT_EQ(result, 0) << "1: not B_NO_MEMORY; 2: the buffer was written; 3: no cap; "
+								"4: another result with the memory back; 5: a value changed; "
+								"6: an exception left the call";
+		for (const stored_value& value : values)
+			ASSERT_EQ(setxattr(value.path.c_str(), value.xattr.c_str(), value.bytes.data(),
+						  value.bytes.size(), 0),
+				0);
+	}
+}
+
 TEST_F(StorageTest, AnAbsentAttributeIsNotFoundWhateverLengthIsAsked)
 {
 	BNode node(folder.c_str());
@@ -507,8 +668,8 @@ TEST_F(StorageTest, PathsThatNameNoEntryGiveThePlatformsStatuses)
 		{"a path as long as a path can be", longest_path, false, B_OK},
 		{"a path one byte longer", too_long_path, false, B_NAME_TOO_LONG},
 		{"a path one byte longer, traversed", too_long_path, true, B_NAME_TOO_LONG},
-		{"a path past the limit in a folder that does not exist",
-			"/no-such-folder" + too_long_path, false, B_NAME_TOO_LONG},
+		{"a path past the limit in a folder that does not exist", "/no-such-folder" + too_long_path,
+			false, B_NAME_TOO_LONG},
 		{"a file used as a folder", root + "/f/x", false, B_NOT_A_DIRECTORY},
 		{"a link to a file used as a folder", root + "/lf/x", false, B_NOT_A_DIRECTORY},
 		{"a name of 256 bytes", root + "/" + long_name, false, B_NAME_TOO_LONG},
