@@ -6,15 +6,10 @@
 #ifndef _DEF_STORAGE_H
 #define _DEF_STORAGE_H
 
-#include <sys/param.h>
-
 // The longest file name and attribute name, terminating NUL included, with the platform's
 // values (its NAME_MAX is 256), not the host's.
 #define B_FILE_NAME_LENGTH 256
 #define B_ATTR_NAME_LENGTH (B_FILE_NAME_LENGTH - 1)
-// The longest path, terminating NUL included: the system's MAXPATHLEN, as the platform
-// defines it, which is the host's 4,096 here (the platform's own is 1,024).
-#define B_PATH_NAME_LENGTH MAXPATHLEN
 // The longest MIME type, such as an application signature, terminating NUL included.
 #define B_MIME_TYPE_LENGTH (B_ATTR_NAME_LENGTH - 15)
 

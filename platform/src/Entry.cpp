@@ -50,7 +50,8 @@ status_t get_ref_for_path(const char* path, entry_ref* ref)
 {
 	if (path == NULL || path[0] == '\0' || ref == NULL)
 		return B_BAD_VALUE;
-	if (strnlen(path, B_PATH_NAME_LENGTH) == B_PATH_NAME_LENGTH)
+	// The host's path limit, PATH_MAX with the NUL: paths that long are ordinary here.
+	if (strnlen(path, PATH_MAX) == PATH_MAX)
 		return B_NAME_TOO_LONG;
 	std::string absolute = path;
 	if (absolute[0] != '/') {

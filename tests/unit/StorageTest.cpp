@@ -10,6 +10,7 @@
 #include <StorageDefs.h>
 #include <fs_attr.h>
 
+#include <climits>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -656,7 +657,7 @@ TEST_F(StorageTest, PathsThatNameNoEntryGiveThePlatformsStatuses)
 	// Paths of the file f as long as a path can be, terminating NUL included, and one byte
 	// longer.
 	const std::string longest_path =
-		root + std::string(B_PATH_NAME_LENGTH - 1 - root.size() - 1, '/') + "f";
+		root + std::string(PATH_MAX - 1 - root.size() - 1, '/') + "f";
 	const std::string too_long_path = "/" + longest_path;
 	const struct
 	{
