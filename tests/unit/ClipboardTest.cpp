@@ -304,9 +304,10 @@ TEST_F(ClipboardTest, AStoreThatIsNoPlainFileIsNotLockedAndIsLeftAlone)
 			close(lock);
 			if (!lock_is_free)
 				return 2;
-			return warning ==
-					"be_clipboard: cannot read " + clipboard.store_path() +
-						": it is not a plain file\n"
+			// One line, after the program's name.
+			return count_lines(warning) == 1 &&
+					ends_with(warning,
+						": cannot read " + clipboard.store_path() + ": it is not a plain file\n")
 				? 0
 				: 3;
 		});
