@@ -5,6 +5,8 @@
 
 #include <Node.h>
 
+#include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "AddonFixture.h"
@@ -195,6 +197,24 @@ TEST_F(CutTest, AnEntryThatCannotBeOpenedEndsTheClearingPassAndStaysInRefs)
 	EXPECT_EQ(applied_left(source), 0);
 	EXPECT_EQ(applied_left(third), 4);
 	EXPECT_EQ(refs_in(msg), (std::vector<std::string>{gone, third}));
+}
+
+// A ref names its entry by the folder's path: once that folder is renamed the entry cannot be
+// opened, so the pass ends there, and the entry, in its new place, keeps its settings.
+TEST_F(CutTest, AnEntryWhoseFolderIsRenamedAfterTheSelectionEndsThePassAndKeepsItsSettings)
+{
+	std::string child = scratch.make_folder("parent") + "/child";
+	ASSERT_EQ(mkdir(child.c_str(), 0755), 0);
+	put_view_attributes(child, {70, 8, 60});
+	BMessage msg = refs_message({source, child, b});
+	std::string moved = scratch.path() + "/moved";
+	ASSERT_EQ(rename((scratch.path() + "/parent").c_str(), moved.c_str()), 0);
+	EXPECT_EQ(cut.run(ref_for(scratch.path()), &msg),
+		std::string(cut_header) + source_rows + first_publish + "\n");
+	EXPECT_EQ(applied_left(source), 0);
+	EXPECT_EQ(applied_left(moved + "/child"), 4);
+	EXPECT_EQ(applied_left(b), 4);
+	EXPECT_EQ(refs_in(msg), (std::vector<std::string>{child, b}));
 }
 
 TEST_F(CutTest, ABundleWrittenByCutPastesExactlyAsOneWrittenByCopy)

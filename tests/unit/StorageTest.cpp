@@ -15,6 +15,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -105,6 +106,33 @@ TEST_F(StorageTest, NamesAreEscapedInTheExtendedAttributeName)
 	ASSERT_EQ(node.GetNextAttrName(name), B_OK);
 	EXPECT_STREQ(name, "a/b%c");
 	EXPECT_EQ(node.GetNextAttrName(name), B_ENTRY_NOT_FOUND);
+}
+
+// RewindAttrs starts the walk of GetNextAttrName again, over the names the node holds then, a
+// name added since included.
+TEST_F(StorageTest, RewindAttrsWalksTheNamesAgainAsTheyAreNow)
+{
+	put_raw_attribute(folder, "first", B_RAW_TYPE, "1");
+	BNode node(folder.c_str());
+	auto walk = [&node] {
+		std::set<std::string> names;
+		char name[B_ATTR_NAME_LENGTH];
+		status_t status;
+		while ((status = node.GetNextAttrName(name)) == B_OK)
+			names.insert(name);
+		EXPECT_EQ(status, B_ENTRY_NOT_FOUND);
+		return names;
+	};
+	EXPECT_EQ(walk(), (std::set<std::string>{"first"}));
+	put_raw_attribute(folder, "second", B_RAW_TYPE, "2");
+	EXPECT_EQ(node.RewindAttrs(), B_OK);
+	EXPECT_EQ(walk(), (std::set<std::string>{"first", "second"}));
+	EXPECT_EQ(node.RewindAttrs(), B_OK);
+	EXPECT_EQ(node.RewindAttrs(), B_OK) << "twice in a row";
+	EXPECT_EQ(walk(), (std::set<std::string>{"first", "second"}));
+
+	BNode unset;
+	EXPECT_EQ(unset.RewindAttrs(), B_FILE_ERROR);
 }
 
 // Another program may write names under our prefix that no escaping of ours gives.
@@ -597,6 +625,49 @@ TEST_F(StorageTest, RefsOfOneEntryAreEqualAndRefsOfTwoAreNot)
 	}
 }
 
+// A ref names its entry by its folder's path, resolved when the ref was made: once the folder
+// is renamed the ref names nothing, and a folder made at the old path later is what it names.
+TEST_F(StorageTest, ARefWhoseFolderIsRenamedNamesWhatItsPathNames)
+{
+	const std::string old_folder = scratch.make_folder("old");
+	const std::string entry_path = scratch.make_file("old/entry", "kept");
+	entry_ref ref;
+	ASSERT_EQ(get_ref_for_path(entry_path.c_str(), &ref), B_OK);
+	put_raw_attribute(entry_path, "mark", B_RAW_TYPE, "first");
+	ASSERT_EQ(rename(old_folder.c_str(), (scratch.path() + "/new").c_str()), 0);
+	const struct
+	{
+		const char* what;
+		std::function<void()> change;
+		status_t status;
+	} steps[] = {
+		{"the folder renamed", [] {}, B_ENTRY_NOT_FOUND},
+		{"another folder and entry made at the old path",
+			[&] {
+				scratch.make_folder("old");
+				scratch.make_file("old/entry");
+				put_raw_attribute(entry_path, "mark", B_RAW_TYPE, "second");
+			},
+			B_OK},
+	};
+	for (const auto& step : steps) {
+		SCOPED_TRACE(step.what);
+		step.change();
+		BEntry entry;
+		EXPECT_EQ(entry.SetTo(&ref), step.status);
+		BNode node;
+		EXPECT_EQ(node.SetTo(&ref), step.status);
+		BFile file(&ref, B_READ_ONLY);
+		EXPECT_EQ(file.InitCheck(), step.status);
+		if (step.status != B_OK)
+			continue;
+		char mark[8];
+		EXPECT_EQ(node.ReadAttr("mark", B_RAW_TYPE, 0, mark, sizeof(mark)), 6);
+		EXPECT_EQ(std::string(mark, 6), "second");
+	}
+	EXPECT_EQ(get_raw_attribute(scratch.path() + "/new/entry", "mark").bytes, "first");
+}
+
 // A BEntry looks at the file system at each call, never at what SetTo saw.
 TEST_F(StorageTest, AnEntryAnswersFromTheFileSystemAtEachCall)
 {
@@ -699,9 +770,6 @@ TEST_F(StorageTest, PathsThatNameNoEntryGiveThePlatformsStatuses)
 	EXPECT_EQ(file.InitCheck(), B_ENTRY_NOT_FOUND);
 }
 
-} // namespace
-
-namespace {
 
 // What the platform's kits give for calls on entries, nodes and files that were never set or
 // whose SetTo failed.
@@ -751,9 +819,6 @@ TEST_F(StorageTest, CallsOnUnsetAndFailedObjectsGiveThePlatformsStatuses)
 	EXPECT_EQ(failed_file.InitCheck(), B_ENTRY_NOT_FOUND);
 }
 
-} // namespace
-
-namespace {
 
 // A copy of a node opened on a symbolic link, made or assigned, is the link too: it answers
 // each call as the original does.
