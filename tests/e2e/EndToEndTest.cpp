@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -169,30 +170,53 @@ TEST_F(EndToEndTest, CutLeavesAValueThatNeverSettlesWhereItIs)
 	EXPECT_EQ(applied_left(a), 1);
 }
 
-// A window frame that another program writes to the source while Cut commits is not the one
-// on the clipboard: Cut leaves it and removes the rest, whether the source is the window's
-// folder or selected.
+// A value that another program writes to the source while Cut commits is not the one on the
+// clipboard: Cut leaves it and removes the rest, whether the source is the window's folder or
+// selected. A value made longer with its first bytes kept is another value too.
 TEST_F(EndToEndTest, CutLeavesAValueWrittenToTheSourceAfterItsCapture)
 {
-	for (bool selected : {false, true}) {
-		SCOPED_TRACE(selected ? "the source selected" : "the window's folder as the source");
-		a_values.clear();
-		SetUp();
-		std::vector<std::string> command = {"tracker-host", "--window", a, "KeswoldCut"};
-		if (selected)
-			command = {"tracker-host", "KeswoldCut", a, a};
-		program_result cut = run_preloaded(KESWOLD_RACING_WRITER_MODULE, command,
-			{"KESWOLD_RACE=reframe", "KESWOLD_RACE_FOLDER=" + a});
-		EXPECT_EQ(cut.status, 0) << cut.err;
-		raw_attribute frame = get_raw_attribute(a, "_trk/windframe");
-		ASSERT_TRUE(frame.present);
-		EXPECT_EQ(frame.bytes, rect_bytes(1, 2, 301, 202));
-		EXPECT_EQ(applied_left(a), 1);
-		BMessage bundle;
-		ASSERT_EQ(clipboard_snapshot().FindMessage("Tavernock-KeswoldCCP", &bundle), B_OK);
-		BRect carried;
-		ASSERT_EQ(bundle.FindRect("windframe", &carried), B_OK);
-		EXPECT_EQ(carried, BRect(120, 80, 860, 620));
+	const struct
+	{
+		const char* race;
+		const char* attribute;
+		std::string on_disk;
+		std::function<void(const BMessage&)> expect_carried;
+	} cases[] = {
+		{"reframe", "_trk/windframe", rect_bytes(1, 2, 301, 202),
+			[](const BMessage& bundle) {
+				BRect carried;
+				ASSERT_EQ(bundle.FindRect("windframe", &carried), B_OK);
+				EXPECT_EQ(carried, BRect(120, 80, 860, 620));
+			}},
+		{"lengthen", "_trk/columns_le", pattern_bytes(312, 1) + std::string(16, 'l'),
+			[](const BMessage& bundle) {
+				const void* data = NULL;
+				ssize_t size = 0;
+				ASSERT_EQ(bundle.FindData("columns_le", B_RAW_TYPE, &data, &size), B_OK);
+				EXPECT_EQ(std::string(static_cast<const char*>(data), size_t(size)),
+					pattern_bytes(312, 1));
+			}},
+	};
+	for (const auto& item : cases) {
+		for (bool selected : {false, true}) {
+			SCOPED_TRACE(std::string(item.race) +
+				(selected ? ", the source selected" : ", the window's folder as the source"));
+			a_values.clear();
+			SetUp();
+			std::vector<std::string> command = {"tracker-host", "--window", a, "KeswoldCut"};
+			if (selected)
+				command = {"tracker-host", "KeswoldCut", a, a};
+			program_result cut = run_preloaded(KESWOLD_RACING_WRITER_MODULE, command,
+				{std::string("KESWOLD_RACE=") + item.race, "KESWOLD_RACE_FOLDER=" + a});
+			EXPECT_EQ(cut.status, 0) << cut.err;
+			raw_attribute written = get_raw_attribute(a, item.attribute);
+			ASSERT_TRUE(written.present);
+			EXPECT_EQ(written.bytes, item.on_disk);
+			EXPECT_EQ(applied_left(a), 1);
+			BMessage bundle;
+			ASSERT_EQ(clipboard_snapshot().FindMessage("Tavernock-KeswoldCCP", &bundle), B_OK);
+			item.expect_carried(bundle);
+		}
 	}
 }
 

@@ -15,7 +15,9 @@
 //                          query) finds nothing, as if the value were being replaced at
 //                          that moment;
 //  KESWOLD_RACE=reframe    when the clipboard's commit renames its new store into place, a
-//                          new window frame is written to the folder KESWOLD_RACE_FOLDER.
+//                          new window frame is written to the folder KESWOLD_RACE_FOLDER;
+//  KESWOLD_RACE=lengthen   at that moment 16 bytes are appended to the column layout of
+//                          KESWOLD_RACE_FOLDER, whose first bytes stay as they were.
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -56,6 +58,15 @@ extern "C" __attribute__((visibility("default"))) int renameat(
 		std::string value("TCER", 4);
 		value.append(reinterpret_cast<const char*>(frame), sizeof(frame));
 		setxattr(folder, frame_xattr, value.data(), value.size(), 0);
+	}
+	if (done == 0 && race_is("lengthen") && folder != NULL && !raced) {
+		raced = true;
+		static char value[65536];
+		ssize_t size = getxattr(folder, columns_xattr, value, sizeof(value) - 16);
+		if (size >= 0) {
+			memset(value + size, 'l', 16);
+			setxattr(folder, columns_xattr, value, size_t(size) + 16, 0);
+		}
 	}
 	return done;
 }
