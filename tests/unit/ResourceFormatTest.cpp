@@ -436,6 +436,9 @@ TEST(ResourceFormat, BResourcesAnswersAsThePlatformsKit)
 // Out of memory, adding a large resource and reading one give B_NO_MEMORY and change nothing.
 TEST(ResourceFormat, OutOfMemoryGivesNoMemoryAndChangesNothing)
 {
+#if defined(__SANITIZE_ADDRESS__)
+	GTEST_SKIP() << "AddressSanitizer reserves more address space than the cap allows";
+#endif
 	scratch_folder scratch;
 	const size_t large = size_t(48) << 20;
 	std::string big_file = scratch.path() + "/big.rsrc";
