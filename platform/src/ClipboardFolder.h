@@ -16,7 +16,8 @@
 // One warning line on standard error, the program's name and the message.
 __attribute__((format(printf, 1, 2))) void clipboard_warning(const char* format, ...);
 
-// BE_CLIPBOARD_DIR, else $XDG_RUNTIME_DIR/be-clipboard, else /tmp/be-clipboard-<uid>.
+// BE_CLIPBOARD_DIR when not empty, else $XDG_RUNTIME_DIR/be-clipboard when that is an absolute
+// path, else /tmp/be-clipboard-<uid>.
 std::string clipboard_folder_path();
 
 // The folder, opened: the user's own, private and not reached through a symbolic link, on a

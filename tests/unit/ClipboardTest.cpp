@@ -6,6 +6,7 @@
 #include <Clipboard.h>
 
 #include <chrono>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "ClipboardFolder.h"
 #include "TestSupport.h"
 
 using namespace test_support;
@@ -491,22 +493,66 @@ TEST_F(ClipboardTest, ACommitMakesItsNewFileAnewWhateverLiesAtItsName)
 
 // A store that the next reader would set aside as too large is never written: the commit
 // fails as on a full clipboard and the stored record stays.
-TEST_F(ClipboardTest, ACommitOfAStoreLargerThanAReaderTakesIsRefused)
+// The largest store a reader takes, 256 MiB, is the largest a commit writes: a store of
+// exactly that size commits and reads back whole; one byte more is refused as a full
+// clipboard, and the stored record stays as it was.
+TEST_F(ClipboardTest, AStoreOfTheLimitCommitsAndOneByteMoreIsRefused)
 {
-	ASSERT_TRUE(be_clipboard->Lock());
-	be_clipboard->Data()->AddString("text/plain", "before");
-	ASSERT_EQ(be_clipboard->Commit(), B_OK);
-	be_clipboard->Unlock();
-	std::string before = file_contents(clipboard.store_path());
+	const size_t limit = 256 * 1024 * 1024;
+	// What a message of one such field takes beyond its bytes.
+	BMessage small;
+	ASSERT_EQ(small.AddData("other/large", B_RAW_TYPE, "0123456789", 10), B_OK);
+	const size_t overhead = size_t(small.FlattenedSize()) - 10;
+	const struct
+	{
+		const char* what;
+		size_t store_size;
+		status_t status;
+	} cases[] = {
+		{"a store of exactly the limit", limit, B_OK},
+		{"a store one byte larger", limit + 1, B_DEVICE_FULL},
+	};
+	for (const auto& item : cases) {
+		SCOPED_TRACE(item.what);
+		put_on_clipboard([](BMessage& data) {
+			data.MakeEmpty();
+			data.AddString("text/plain", "before");
+		});
+		struct stat before;
+		ASSERT_EQ(stat(clipboard.store_path().c_str(), &before), 0);
 
-	std::vector<char> large(256 * 1024 * 1024, 'l');
-	ASSERT_TRUE(be_clipboard->Lock());
-	be_clipboard->Data()->AddData("other/large", B_RAW_TYPE, large.data(), ssize_t(large.size()));
-	EXPECT_EQ(be_clipboard->Commit(), B_DEVICE_FULL);
-	be_clipboard->Unlock();
-	EXPECT_EQ(file_contents(clipboard.store_path()), before);
-	EXPECT_EQ(
-		folder_names(clipboard.path()), (std::vector<std::string>{"system.clip", "system.lock"}));
+		std::vector<char> large(item.store_size - overhead, 'l');
+		large.back() = 'e';
+		ASSERT_TRUE(be_clipboard->Lock());
+		be_clipboard->Data()->MakeEmpty();
+		ASSERT_EQ(be_clipboard->Data()->AddData(
+					  "other/large", B_RAW_TYPE, large.data(), ssize_t(large.size())),
+			B_OK);
+		ASSERT_EQ(size_t(be_clipboard->Data()->FlattenedSize()), item.store_size);
+		EXPECT_EQ(be_clipboard->Commit(), item.status);
+		be_clipboard->Unlock();
+
+		struct stat after;
+		ASSERT_EQ(stat(clipboard.store_path().c_str(), &after), 0);
+		ASSERT_TRUE(be_clipboard->Lock());
+		const void* data = NULL;
+		ssize_t size = 0;
+		status_t found = be_clipboard->Data()->FindData("other/large", B_RAW_TYPE, &data, &size);
+		if (item.status == B_OK) {
+			EXPECT_EQ(size_t(after.st_size), limit);
+			ASSERT_EQ(found, B_OK);
+			ASSERT_EQ(size_t(size), large.size());
+			EXPECT_EQ(memcmp(data, large.data(), large.size()), 0);
+		} else {
+			EXPECT_EQ(after.st_ino, before.st_ino);
+			EXPECT_EQ(after.st_size, before.st_size);
+			EXPECT_EQ(found, B_NAME_NOT_FOUND);
+			EXPECT_EQ(be_clipboard->Data()->GetInfo("text/plain", NULL), B_OK);
+		}
+		be_clipboard->Unlock();
+		EXPECT_EQ(folder_names(clipboard.path()),
+			(std::vector<std::string>{"system.clip", "system.lock"}));
+	}
 }
 
 // Running out of memory while reading is no damage: the store is read in a child whose
@@ -618,6 +664,51 @@ TEST_F(ClipboardTest, AStoreOfTheOlderFormatIsReadAndTheNextCommitWritesThePlatf
 	EXPECT_EQ(written.substr(0, 4), "HMF1");
 	EXPECT_EQ(written, flattened(read_from_old));
 	EXPECT_EQ(folder_names(clipboard.path()).size(), 2u) << "nothing kept aside";
+}
+
+// BE_CLIPBOARD_DIR names the folder; else it lies in XDG_RUNTIME_DIR when that is an absolute
+// path; an empty or relative one, which names no folder of the user's session, falls back to
+// the private folder under /tmp.
+TEST(ClipboardFolder, LiesWhereTheSettingsSayAndFallsBackUnderTmp)
+{
+	const std::string fallback = "/tmp/be-clipboard-" + std::to_string(geteuid());
+	const char* unset = NULL;
+	const struct
+	{
+		const char* clipboard_dir;
+		const char* runtime_dir;
+		std::string folder;
+	} cases[] = {
+		{"/chosen/clipboard", "/run/user/1000", "/chosen/clipboard"},
+		{"", "/run/user/1000", "/run/user/1000/be-clipboard"},
+		{unset, "/run/user/1000", "/run/user/1000/be-clipboard"},
+		{unset, "", fallback},
+		{unset, "run/user/1000", fallback},
+		{unset, "./run", fallback},
+		{unset, unset, fallback},
+	};
+	const char* saved_names[] = {"BE_CLIPBOARD_DIR", "XDG_RUNTIME_DIR"};
+	std::vector<std::pair<bool, std::string>> saved;
+	for (const char* name : saved_names)
+		saved.emplace_back(getenv(name) != NULL, getenv(name) != NULL ? getenv(name) : "");
+	for (const auto& item : cases) {
+		SCOPED_TRACE(std::string(item.clipboard_dir ? item.clipboard_dir : "(unset)") + ", " +
+			(item.runtime_dir ? item.runtime_dir : "(unset)"));
+		const char* values[] = {item.clipboard_dir, item.runtime_dir};
+		for (int i = 0; i < 2; i++) {
+			if (values[i] == NULL)
+				unsetenv(saved_names[i]);
+			else
+				setenv(saved_names[i], values[i], 1);
+		}
+		EXPECT_EQ(clipboard_folder_path(), item.folder);
+	}
+	for (int i = 0; i < 2; i++) {
+		if (saved[i].first)
+			setenv(saved_names[i], saved[i].second.c_str(), 1);
+		else
+			unsetenv(saved_names[i]);
+	}
 }
 
 TEST_F(ClipboardTest, AMissingFolderIsMadePrivate)

@@ -727,8 +727,7 @@ TEST_F(StorageTest, PathsThatNameNoEntryGiveThePlatformsStatuses)
 	const std::string long_name(256, 'n');
 	// Paths of the file f as long as a path can be, terminating NUL included, and one byte
 	// longer.
-	const std::string longest_path =
-		root + std::string(PATH_MAX - 1 - root.size() - 1, '/') + "f";
+	const std::string longest_path = root + std::string(PATH_MAX - 1 - root.size() - 1, '/') + "f";
 	const std::string too_long_path = "/" + longest_path;
 	const struct
 	{
@@ -769,7 +768,6 @@ TEST_F(StorageTest, PathsThatNameNoEntryGiveThePlatformsStatuses)
 	BFile file("", B_READ_ONLY);
 	EXPECT_EQ(file.InitCheck(), B_ENTRY_NOT_FOUND);
 }
-
 
 // What the platform's kits give for calls on entries, nodes and files that were never set or
 // whose SetTo failed.
@@ -818,7 +816,6 @@ TEST_F(StorageTest, CallsOnUnsetAndFailedObjectsGiveThePlatformsStatuses)
 	EXPECT_EQ(unset_file.InitCheck(), B_NO_INIT);
 	EXPECT_EQ(failed_file.InitCheck(), B_ENTRY_NOT_FOUND);
 }
-
 
 // A copy of a node opened on a symbolic link, made or assigned, is the link too: it answers
 // each call as the original does.
