@@ -176,9 +176,6 @@ bool parse_raw(const std::string& text, std::string* bytes, std::string* problem
 	return true;
 }
 
-} // namespace
-
-namespace {
 
 int tool_main(int argc, char** argv)
 {

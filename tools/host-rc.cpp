@@ -232,9 +232,6 @@ bool write_resources(
 	return true;
 }
 
-} // namespace
-
-namespace {
 
 int tool_main(int argc, char** argv)
 {

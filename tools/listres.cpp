@@ -215,9 +215,6 @@ bool list_resources(const char* path)
 	return true;
 }
 
-} // namespace
-
-namespace {
 
 int tool_main(int argc, char** argv)
 {

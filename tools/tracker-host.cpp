@@ -360,9 +360,6 @@ process_refs_function find_process_refs(void* handle, const std::string& module)
 	return reinterpret_cast<process_refs_function>(symbol);
 }
 
-} // namespace
-
-namespace {
 
 int tool_main(int argc, char** argv)
 {

@@ -682,9 +682,6 @@ TEST(Message, AStringItemWithoutItsNulIsFoundAsDamaged)
 	EXPECT_STREQ(text, "abc");
 }
 
-} // namespace
-
-namespace {
 
 // What a message should hold: its fields in order, each with its items.
 typedef std::vector<std::pair<std::string, std::vector<std::string>>> message_model;
@@ -847,9 +844,6 @@ TEST(Message, CallsAtTheirEdgesGiveThePlatformsStatuses)
 	EXPECT_EQ(std::string(static_cast<const char*>(data), size_t(size)), "cd");
 }
 
-} // namespace
-
-namespace {
 
 // Every offset into a message's buffers is 32 bits: a change that would put one past that is
 // refused with B_NO_MEMORY and leaves the message as it was. The test build lowers the limit
@@ -933,9 +927,6 @@ TEST(Message, AChangePastWhatItsOffsetsHoldIsRefusedAndChangesNothing)
 	EXPECT_EQ(host_message_io::unflatten(restored, large.data(), large.size()), B_NO_MEMORY);
 }
 
-} // namespace
-
-namespace {
 
 // Out of memory, a change is refused with B_NO_MEMORY and the message is left as it was; no
 // exception leaves the call.
@@ -1038,9 +1029,6 @@ TEST(Message, AFieldRefusedForWantOfALargerIndexLeavesEveryFieldFound)
 	EXPECT_EQ(result, 0);
 }
 
-} // namespace
-
-namespace {
 
 // What the layer's file writer writes of message, read back.
 std::vector<char> written_to_file(const BMessage& message)
