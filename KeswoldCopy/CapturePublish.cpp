@@ -20,11 +20,12 @@ namespace {
 
 // How often a value that changes size while it is read is read again before its row is
 // reported as not read.
-const int32 max_settling_reads = 4;
+const int32 kMaxSettlingReads = 4;
 
 } // namespace
 
-void open_source_folder(const BMessage& msg, entry_ref& dir_ref, BNode& folder_node)
+void
+open_source_folder(const BMessage& msg, entry_ref& dir_ref, BNode& folder_node)
 {
 	// A failed lookup clears its entry_ref, so the selection is looked up on the side and
 	// dir_ref, the window's folder, is replaced only by an entry that was found.
@@ -36,11 +37,12 @@ void open_source_folder(const BMessage& msg, entry_ref& dir_ref, BNode& folder_n
 	error_check("folder_node.SetTo()", folder_node.SetTo(&dir_ref));
 }
 
-captured_rows capture_view_attributes(BNode& folder_node, BMessage& attr_msg)
+CapturedRows
+capture_view_attributes(BNode& folder_node, BMessage& attr_msg)
 {
-	captured_rows captured;
-	for (int32 row = 0; row < view_attribute_count; row++) {
-		const view_attribute& attribute = view_attributes[row];
+	CapturedRows captured;
+	for (int32 row = 0; row < kViewAttributeCount; row++) {
+		const ViewAttribute& attribute = kViewAttributes[row];
 
 		// Another program may rewrite the value meanwhile: the read has room for one byte
 		// more than the value's size, and is kept only when it gives exactly that size, so
@@ -64,7 +66,7 @@ captured_rows capture_view_attributes(BNode& folder_node, BMessage& attr_msg)
 					attribute.attribute_name, attribute.node_type, 0, buffer.get(), room);
 			if (status != B_OK || read < 1 || read == ssize_t(info.size))
 				break;
-			if (attempt == max_settling_reads - 1) {
+			if (attempt == kMaxSettlingReads - 1) {
 				read = B_BUSY;
 				break;
 			}
@@ -82,21 +84,21 @@ captured_rows capture_view_attributes(BNode& folder_node, BMessage& attr_msg)
 		// were not read; bytes beyond the type are not carried.
 		BRect frame;
 		int32 workspaces = 0;
-		if (attribute.form == value_form::rect) {
+		if (attribute.form == ValueForm::kRect) {
 			float sides[4] = {0, 0, 0, 0};
 			memcpy(sides, buffer.get(), std::min(size_t(read), sizeof(sides)));
 			frame = BRect(sides[0], sides[1], sides[2], sides[3]);
 			frame.PrintToStream();
-		} else if (attribute.form == value_form::int32) {
+		} else if (attribute.form == ValueForm::kInt32) {
 			memcpy(&workspaces, buffer.get(), std::min(size_t(read), sizeof(workspaces)));
 			printf("windwkspc: %" B_PRId32 "\n", workspaces);
 		}
 		printf("Attr size:  %" B_PRIdOFF "\t\t", info.size);
 		printf("Read bytes: %" B_PRIdSSIZE "\n\n", read);
 
-		if (attribute.form == value_form::rect)
+		if (attribute.form == ValueForm::kRect)
 			attr_msg.AddRect(attribute.field_name, frame);
-		else if (attribute.form == value_form::int32)
+		else if (attribute.form == ValueForm::kInt32)
 			attr_msg.AddInt32(attribute.field_name, workspaces);
 		else
 			attr_msg.AddData(
@@ -107,50 +109,41 @@ captured_rows capture_view_attributes(BNode& folder_node, BMessage& attr_msg)
 	return captured;
 }
 
-bool attribute_still_holds(BNode& node, const view_attribute& attribute, const std::string& bytes)
-{
-	// A read with room for one byte more tells a value of another size by its count alone.
-	std::unique_ptr<char[]> buffer(new (std::nothrow) char[bytes.size() + 1]);
-	if (!buffer)
-		return false;
-	ssize_t read = node.ReadAttr(
-		attribute.attribute_name, attribute.node_type, 0, buffer.get(), bytes.size() + 1);
-	return read == ssize_t(bytes.size()) && memcmp(buffer.get(), bytes.data(), bytes.size()) == 0;
-}
-
-publish_outcome publish_bundle(const BMessage& attr_msg)
+PublishOutcome
+publish_bundle(const BMessage& attr_msg)
 {
 	if (!be_clipboard->Lock()) {
 		printf("Could not lock clipboard,\nand thus could not copy folder attributes.\n");
-		return publish_outcome::lock_failed;
+		return PublishOutcome::kLockFailed;
 	}
 
 	BMessage* clipper = be_clipboard->Data();
 	if (clipper == NULL) {
 		printf("be_clipboard->Data(): ");
 		be_clipboard->Unlock();
-		return publish_outcome::no_data_message;
+		return PublishOutcome::kNoDataMessage;
 	}
 
-	status_t status = clipper->RemoveName(clipboard_key);
+	status_t status = clipper->RemoveName(kClipboardKey);
 	if (status != B_OK)
 		error_check("RemoveName(Tavernock-KeswoldCCP): ", status);
 
-	status = clipper->AddMessage(clipboard_key, &attr_msg);
+	status = clipper->AddMessage(kClipboardKey, &attr_msg);
 	if (status != B_OK) {
 		error_check("clipper->AddMessage(): ", status);
 		be_clipboard->Unlock();
-		return publish_outcome::add_failed;
+		return PublishOutcome::kAddFailed;
 	}
 
 	status = be_clipboard->Commit();
 	if (status != B_OK)
 		error_check("be_clipboard->Commit(): ", status);
 	be_clipboard->Unlock();
-	return status == B_OK ? publish_outcome::committed : publish_outcome::commit_failed;
+	return status == B_OK ? PublishOutcome::kCommitted : PublishOutcome::kCommitFailed;
 }
 
-bool closing_line_follows(publish_outcome outcome)
+bool
+closing_line_follows(PublishOutcome outcome)
 {
-	return outcome != publish_outcome::no_data_message && outcome != publish_outcome::add_failed;
+	return outcome != PublishOutcome::kNoDataMessage && outcome != PublishOutcome::kAddFailed;
 }

@@ -13,12 +13,12 @@
 
 #include "ViewAttributes.h"
 
-// For each row of view_attributes: whether its value went into the bundle, and the bytes
+// For each row of kViewAttributes: whether its value went into the bundle, and the bytes
 // that the capture read from the folder for it, whole.
-struct captured_rows
+struct CapturedRows
 {
-	bool taken[view_attribute_count] = {};
-	std::string bytes[view_attribute_count];
+	bool taken[kViewAttributeCount] = {};
+	std::string bytes[kViewAttributeCount];
 };
 
 // The source folder: the first selected entry of msg, which then replaces dir_ref, or with
@@ -28,19 +28,16 @@ void open_source_folder(const BMessage& msg, entry_ref& dir_ref, BNode& folder_n
 
 // Reads the six view attributes of the folder that folder_node is open on into attr_msg,
 // reporting each row on standard output. Changes no folder.
-captured_rows capture_view_attributes(BNode& folder_node, BMessage& attr_msg);
+CapturedRows capture_view_attributes(BNode& folder_node, BMessage& attr_msg);
 
-// Whether the row's attribute of the node still holds exactly the bytes given, read whole.
-bool attribute_still_holds(BNode& node, const view_attribute& attribute, const std::string& bytes);
-
-enum class publish_outcome { lock_failed, no_data_message, add_failed, commit_failed, committed };
+enum class PublishOutcome { kLockFailed, kNoDataMessage, kAddFailed, kCommitFailed, kCommitted };
 
 // Replaces the bundle on the system clipboard with attr_msg and commits it, leaving every
 // other field of the clipboard as it is. The clipboard is unlocked again on return.
-publish_outcome publish_bundle(const BMessage& attr_msg);
+PublishOutcome publish_bundle(const BMessage& attr_msg);
 
 // The run ends with an empty line, except when the clipboard had no data message or did
 // not take the bundle.
-bool closing_line_follows(publish_outcome outcome);
+bool closing_line_follows(PublishOutcome outcome);
 
 #endif

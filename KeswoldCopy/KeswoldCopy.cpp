@@ -13,7 +13,8 @@
 
 #include "CapturePublish.h"
 
-_EXPORT void process_refs(entry_ref dir_ref, BMessage* msg, void* /*reserved*/)
+_EXPORT void
+process_refs(entry_ref dir_ref, BMessage* msg, void* /*reserved*/)
 {
 	printf("\nKeswoldCopy -- process_refs()\n");
 

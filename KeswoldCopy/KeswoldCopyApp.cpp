@@ -8,7 +8,7 @@
 
 #include "ApplicationDescription.h"
 
-const application_description this_application = {
+const ApplicationDescription kThisApplication = {
 	"\nKeswoldCopy-begin\n",
 	"application/x-vnd.Tavernock-KeswoldCopy",
 	"Keswold Copy v001",

@@ -10,10 +10,32 @@
 #include <Node.h>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
 
 #include "CapturePublish.h"
 
-_EXPORT void process_refs(entry_ref dir_ref, BMessage* msg, void* /*reserved*/)
+namespace {
+
+// Whether the row's attribute of the node still holds exactly the bytes given, read whole.
+bool
+attribute_still_holds(BNode& node, const ViewAttribute& attribute, const std::string& bytes)
+{
+	// A read with room for one byte more tells a value of another size by its count alone.
+	std::unique_ptr<char[]> buffer(new (std::nothrow) char[bytes.size() + 1]);
+	if (!buffer)
+		return false;
+	ssize_t read = node.ReadAttr(
+		attribute.attribute_name, attribute.node_type, 0, buffer.get(), bytes.size() + 1);
+	return read == ssize_t(bytes.size()) && memcmp(buffer.get(), bytes.data(), bytes.size()) == 0;
+}
+
+} // namespace
+
+_EXPORT void
+process_refs(entry_ref dir_ref, BMessage* msg, void* /*reserved*/)
 {
 	printf("\nKeswoldCut -- process_refs()\n");
 
@@ -23,16 +45,16 @@ _EXPORT void process_refs(entry_ref dir_ref, BMessage* msg, void* /*reserved*/)
 
 	BMessage attr_msg;
 	attr_msg.MakeEmpty();
-	captured_rows captured = capture_view_attributes(folder_node, attr_msg);
+	CapturedRows captured = capture_view_attributes(folder_node, attr_msg);
 
-	publish_outcome outcome = publish_bundle(attr_msg);
+	PublishOutcome outcome = publish_bundle(attr_msg);
 
 	// Only a bundle that the clipboard has stored may cost the folders their settings. The
 	// source loses only what the capture took, and only while it still holds the bytes that
 	// were taken: a value written meanwhile, which the clipboard does not hold, stays.
-	if (outcome == publish_outcome::committed) {
-		for (int32 row = 0; row < view_attribute_count; row++) {
-			const view_attribute& attribute = view_attributes[row];
+	if (outcome == PublishOutcome::kCommitted) {
+		for (int32 row = 0; row < kViewAttributeCount; row++) {
+			const ViewAttribute& attribute = kViewAttributes[row];
 			if (attribute.applied && captured.taken[row] &&
 				attribute_still_holds(folder_node, attribute, captured.bytes[row]))
 				folder_node.RemoveAttr(attribute.attribute_name);
@@ -43,8 +65,8 @@ _EXPORT void process_refs(entry_ref dir_ref, BMessage* msg, void* /*reserved*/)
 		// when it is among them, is treated as above.
 		while (msg->FindRef("refs", &dir_ref) == B_OK && folder_node.SetTo(&dir_ref) == B_OK) {
 			bool is_source = dir_ref == source_ref;
-			for (int32 row = 0; row < view_attribute_count; row++) {
-				const view_attribute& attribute = view_attributes[row];
+			for (int32 row = 0; row < kViewAttributeCount; row++) {
+				const ViewAttribute& attribute = kViewAttributes[row];
 				if (!attribute.applied)
 					continue;
 				if (!is_source ||

@@ -8,7 +8,7 @@
 
 #include "ApplicationDescription.h"
 
-const application_description this_application = {
+const ApplicationDescription kThisApplication = {
 	"\nKeswoldCut-begin\n",
 	"application/x-vnd.Tavernock-KeswoldCut",
 	"Keswold Cut v001",

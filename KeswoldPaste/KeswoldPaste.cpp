@@ -16,7 +16,8 @@
 #include "ErrorCheck.h"
 #include "ViewAttributes.h"
 
-_EXPORT void process_refs(entry_ref /*dir_ref*/, BMessage* msg, void* /*reserved*/)
+_EXPORT void
+process_refs(entry_ref /*dir_ref*/, BMessage* msg, void* /*reserved*/)
 {
 	printf("\nKeswoldPaste -- process_refs()\n");
 
@@ -49,7 +50,7 @@ _EXPORT void process_refs(entry_ref /*dir_ref*/, BMessage* msg, void* /*reserved
 	// The call works on its own copy of the bundle from here on; the raw values are
 	// written straight out of it, so it lives until the last write.
 	BMessage attr_msg;
-	if (clipper->FindMessage(clipboard_key, &attr_msg) != B_OK) {
+	if (clipper->FindMessage(kClipboardKey, &attr_msg) != B_OK) {
 		printf("Could not find attr_msg\n");
 		be_clipboard->Unlock();
 		printf("Unlock()\n");
@@ -60,10 +61,10 @@ _EXPORT void process_refs(entry_ref /*dir_ref*/, BMessage* msg, void* /*reserved
 
 	attr_msg.PrintToStream();
 
-	const view_attribute& frame_row = view_attributes[row_windframe];
-	const view_attribute& workspaces_row = view_attributes[row_windwkspc];
-	const view_attribute& columns_row = view_attributes[row_columns];
-	const view_attribute& viewstate_row = view_attributes[row_viewstate];
+	const ViewAttribute& frame_row = kViewAttributes[kWindframeRow];
+	const ViewAttribute& workspaces_row = kViewAttributes[kWindwkspcRow];
+	const ViewAttribute& columns_row = kViewAttributes[kColumnsRow];
+	const ViewAttribute& viewstate_row = kViewAttributes[kViewstateRow];
 
 	status_t status = attr_msg.FindRect(frame_row.field_name, &windframe);
 	if (status != B_OK) {

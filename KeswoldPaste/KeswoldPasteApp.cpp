@@ -8,7 +8,7 @@
 
 #include "ApplicationDescription.h"
 
-const application_description this_application = {
+const ApplicationDescription kThisApplication = {
 	"\nKeswoldPaste-begin\n",
 	"application/x-vnd.Tavernock-KeswoldPaste",
 	"Keswold Paste v001",

@@ -5,7 +5,8 @@
 
 #include "ApplicationDescription.h"
 
-std::string about_text(const application_description& application)
+std::string
+about_text(const ApplicationDescription& application)
 {
 	return std::string(application.display_line) +
 		"\n\n"

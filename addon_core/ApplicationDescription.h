@@ -9,18 +9,18 @@
 #include <string>
 
 // What makes one deliverable itself when it is started as a program. Each deliverable
-// defines this_application in a source file of its own; its application resources are
+// defines kThisApplication in a source file of its own; its application resources are
 // declared in its .rdef file.
-struct application_description
+struct ApplicationDescription
 {
 	const char* banner;
 	const char* signature;
 	const char* display_line;
 };
 
-extern const application_description this_application;
+extern const ApplicationDescription kThisApplication;
 
 // The display line, an empty line, then the maker's credits, with no line end at the end.
-std::string about_text(const application_description& application);
+std::string about_text(const ApplicationDescription& application);
 
 #endif

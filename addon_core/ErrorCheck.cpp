@@ -9,13 +9,13 @@
 
 namespace {
 
-struct status_name
+struct StatusName
 {
 	status_t status;
 	const char* text;
 };
 
-const status_name status_names[] = {
+const StatusName kStatusNames[] = {
 	{B_OK, "B_OK \n"},
 	{B_ERROR, "B_ERROR \n"},
 	{B_ENTRY_NOT_FOUND, "B_ENTRY_NOT_FOUND \n"},
@@ -35,11 +35,12 @@ const status_name status_names[] = {
 
 } // namespace
 
-void error_check(const char* label, status_t status)
+void
+error_check(const char* label, status_t status)
 {
 	fputs(label, stdout);
 	// Every row is tested; the codes are distinct, so at most one name follows the label.
-	for (const status_name& row : status_names) {
+	for (const StatusName& row : kStatusNames) {
 		if (status == row.status)
 			fputs(row.text, stdout);
 	}

@@ -12,13 +12,14 @@
 
 // Started as a program, a deliverable does none of its add-on work: it shows who it is and
 // quits. Arguments and dropped files are ignored.
-_EXPORT int main(int /*argc*/, char** /*argv*/)
+_EXPORT int
+main(int /*argc*/, char** /*argv*/)
 {
-	printf("%s", this_application.banner);
+	printf("%s", kThisApplication.banner);
 
-	new BApplication(this_application.signature);
+	new BApplication(kThisApplication.signature);
 
-	std::string about = about_text(this_application);
+	std::string about = about_text(kThisApplication);
 	BAlert* alert =
 		new BAlert(NULL, about.c_str(), "Oki", NULL, NULL, B_WIDTH_AS_USUAL, B_INFO_ALERT);
 	// Go() deletes the alert once its button is pressed.

@@ -12,13 +12,13 @@
 // The six attributes in which the Tracker keeps a folder's window settings, and the
 // bundle fields that carry them on the clipboard. Always walked in this order.
 
-enum class value_form { rect, int32, raw };
+enum class ValueForm { kRect, kInt32, kRaw };
 
-struct view_attribute
+struct ViewAttribute
 {
 	const char* attribute_name;
 	type_code node_type;
-	value_form form;
+	ValueForm form;
 	const char* field_name;
 	type_code field_type;
 	// Pasted onto folders and removed by a cut.
@@ -27,20 +27,20 @@ struct view_attribute
 	const char* find_failure_label;
 };
 
-const int32 view_attribute_count = 6;
+const int32 kViewAttributeCount = 6;
 
-enum view_attribute_row : int32 {
-	row_windframe,
-	row_windwkspc,
-	row_columns,
-	row_viewstate,
-	row_pinfo,
-	row_xtpinfo,
+enum ViewAttributeRow : int32 {
+	kWindframeRow,
+	kWindwkspcRow,
+	kColumnsRow,
+	kViewstateRow,
+	kPinfoRow,
+	kXtpinfoRow,
 };
 
-extern const view_attribute view_attributes[view_attribute_count];
+extern const ViewAttribute kViewAttributes[kViewAttributeCount];
 
 // The name of the clipboard field that holds the bundle.
-extern const char clipboard_key[];
+extern const char kClipboardKey[];
 
 #endif

@@ -55,10 +55,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 // length, then the value.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-	std::string stored[view_attribute_count];
-	bool present[view_attribute_count] = {};
-	for (int32 row = 0; row < view_attribute_count; row++) {
-		const char* name = view_attributes[row].attribute_name;
+	std::string stored[kViewAttributeCount];
+	bool present[kViewAttributeCount] = {};
+	for (int32 row = 0; row < kViewAttributeCount; row++) {
+		const char* name = kViewAttributes[row].attribute_name;
 		removexattr(folder.c_str(), xattr_name(name).c_str());
 		if (size < 3)
 			continue;
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 			continue;
 		std::string raw = value;
 		if (!(flags & 2)) {
-			type_code type = view_attributes[row].node_type;
+			type_code type = kViewAttributes[row].node_type;
 			raw = std::string(reinterpret_cast<const char*>(&type), 4) + value;
 		}
 		if (setxattr(folder.c_str(), xattr_name(name).c_str(), raw.data(), raw.size(), 0) != 0)
@@ -82,10 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
 	BNode node(folder.c_str());
 	BMessage attr_msg;
-	captured_rows captured = capture_view_attributes(node, attr_msg);
+	CapturedRows captured = capture_view_attributes(node, attr_msg);
 
-	for (int32 row = 0; row < view_attribute_count; row++) {
-		const view_attribute& attribute = view_attributes[row];
+	for (int32 row = 0; row < kViewAttributeCount; row++) {
+		const ViewAttribute& attribute = kViewAttributes[row];
 		bool expected = present[row] && !stored[row].empty();
 		if (captured.taken[row] != expected ||
 			(attr_msg.GetInfo(attribute.field_name, NULL) == B_OK) != expected ||
@@ -94,13 +94,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		if (!expected)
 			continue;
 		std::string carried = stored[row];
-		if (attribute.form == value_form::rect) {
+		if (attribute.form == ValueForm::kRect) {
 			BRect frame;
 			attr_msg.FindRect(attribute.field_name, &frame);
 			carried.resize(16, '\0');
 			if (memcmp(&frame, carried.data(), 16) != 0)
 				__builtin_trap();
-		} else if (attribute.form == value_form::int32) {
+		} else if (attribute.form == ValueForm::kInt32) {
 			int32 workspaces;
 			attr_msg.FindInt32(attribute.field_name, &workspaces);
 			carried.resize(4, '\0');

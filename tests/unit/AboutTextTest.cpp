@@ -18,7 +18,7 @@ TEST(AboutText, IsTheDisplayLineAnEmptyLineAndTheCreditsWithNoLineEndAtTheEnd)
 								"state from one folder to others through the clipboard.";
 	for (const char* display_line :
 		{"Keswold Copy v001", "Keswold Paste v001", "Keswold Cut v001"}) {
-		application_description application = {};
+		ApplicationDescription application = {};
 		application.display_line = display_line;
 		EXPECT_EQ(about_text(application), std::string(display_line) + "\n\n" + credits);
 	}
