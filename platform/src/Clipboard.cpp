@@ -216,7 +216,8 @@ std::unique_ptr<BMessage> load_store(
 		read == store_read::done ? message_loader::load_store(*message, bytes) : B_BAD_VALUE;
 	if (parsed == B_OK)
 		return message;
-	// Out of memory the store is left as it is and gives no data, as an unreadable one.
+	// Out of memory the store is left as it is and the clipboard is not locked, as with an
+	// unreadable one.
 	if (parsed == B_NO_MEMORY) {
 		clipboard_warning("cannot read %s: not enough memory", store_path.c_str());
 		return NULL;
