@@ -8,9 +8,11 @@
 
 #include <Message.h>
 
+#include <cstdio>
+
 // What the host's own programs need of a message beyond the platform's calls: reading a
-// flattened message from bytes that may be damaged or cut short, and writing the flattened
-// form straight to a file.
+// flattened message from bytes that may be damaged or cut short, writing the flattened
+// form straight to a file, and the dump to any stream.
 class host_message_io
 {
 public:
@@ -20,6 +22,8 @@ public:
 	static status_t unflatten(BMessage& message, const char* data, size_t size);
 	// The status of the first write that failed.
 	static status_t write_flattened(const BMessage& message, int fd);
+	// The text PrintToStream prints, written to out.
+	static void print(const BMessage& message, FILE* out);
 };
 
 #endif

@@ -20,6 +20,7 @@
 #include <ftw.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
+#include <regex>
 #include <stdexcept>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -403,6 +404,140 @@ immutable_folder::~immutable_folder()
 {
 	if (active_)
 		change_immutable_flag(path_, false);
+}
+
+namespace {
+
+// Text with the byte that the platform's kit writes at the end of an int8 or uint8 line
+// taken out, as its Linux build writes none: "int8(0x41 or 65 or 'A')" as "... or '')". The
+// byte may be an LF or a NUL.
+std::string without_int8_bytes(const std::string& text)
+{
+	std::string out;
+	size_t from = 0;
+	for (size_t at = text.find("int8(0x"); at != std::string::npos;
+		 at = text.find("int8(0x", at + 1)) {
+		size_t second_or = text.find(" or ", text.find(" or ", at) + 1);
+		if (second_or == std::string::npos)
+			break;
+		size_t byte = second_or + 5;
+		if (text.compare(second_or, 5, " or '") != 0 || byte + 3 > text.size() ||
+			text.compare(byte + 1, 2, "')") != 0)
+			continue;
+		out.append(text, from, byte - from);
+		from = byte + 1;
+	}
+	return out + text.substr(from);
+}
+
+std::vector<std::string> dump_lines(const std::string& text)
+{
+	std::vector<std::string> lines;
+	size_t start = 0;
+	while (start < text.size()) {
+		size_t end = text.find('\n', start);
+		if (end == std::string::npos)
+			end = text.size();
+		lines.push_back(text.substr(start, end - start));
+		start = end + 1;
+	}
+	return lines;
+}
+
+// A line with what the two builds are known to print differently put in the same words.
+std::string comparable_line(std::string line, bool ours)
+{
+	static const std::regex entry_ref_text(R"(entry_ref\(device=.*\)$)");
+	static const std::regex failure_text(R"(failed unflatten: .*$)");
+	static const std::regex our_node_ref(R"(node_ref\(device=-?\d+, node=-?\d+\)$)");
+	static const std::regex their_node_ref(R"(\(type = 'NREF'\)\(size = \d+\)$)");
+	static const std::regex our_color(R"(rgb_color\(\d+, \d+, \d+, \d+\)$)");
+	static const std::regex their_color(R"(\(type = 'RGBB'\)\(size = \d+\)$)");
+	static const std::regex closed_unsigned(R"((uint(16|32|64)\(0x[0-9a-f]+ or -?\d+)\)$)");
+	size_t indent = line.find_first_not_of(' ');
+	if (indent != std::string::npos && indent > 1023)
+		line.erase(1023, indent - 1023);
+	if (line.find("entry_ref(") != std::string::npos)
+		line = std::regex_replace(line, entry_ref_text, "entry_ref(...)");
+	if (line.find("failed unflatten: ") != std::string::npos)
+		line = std::regex_replace(line, failure_text, "failed unflatten: ...");
+	if (ours) {
+		if (line.find("node_ref(") != std::string::npos)
+			line = std::regex_replace(line, our_node_ref, "node_ref(...)");
+		if (line.find("rgb_color(") != std::string::npos)
+			line = std::regex_replace(line, our_color, "rgb_color(...)");
+		if (line.find("uint") != std::string::npos)
+			line = std::regex_replace(line, closed_unsigned, "$1");
+	} else {
+		if (line.find("'NREF'") != std::string::npos)
+			line = std::regex_replace(line, their_node_ref, "node_ref(...)");
+		if (line.find("'RGBB'") != std::string::npos)
+			line = std::regex_replace(line, their_color, "rgb_color(...)");
+	}
+	return line;
+}
+
+// The name a top-level field's line starts with, when it is one of names.
+bool is_line_of(const std::string& line, const std::vector<std::string>& names)
+{
+	for (const std::string& name : names) {
+		for (const std::string& start : {"        " + name + " = ", "        " + name + "["}) {
+			if (line.compare(0, start.size(), start) == 0)
+				return true;
+		}
+	}
+	return false;
+}
+
+} // namespace
+
+std::vector<std::string> unexplained_dump_differences(const std::string& ours,
+	const std::string& linux_build, const std::vector<std::string>& fields_read_otherwise)
+{
+	std::vector<std::string> our_lines = dump_lines(without_int8_bytes(ours));
+	std::vector<std::string> their_lines = dump_lines(linux_build);
+	for (std::string& line : our_lines)
+		line = comparable_line(line, true);
+	for (std::string& line : their_lines)
+		line = comparable_line(line, false);
+	std::vector<std::string> unexplained;
+	size_t i = 0, j = 0;
+	while (i < our_lines.size() && j < their_lines.size()) {
+		const std::string& our = our_lines[i];
+		const std::string& their = their_lines[j];
+		const std::string zero_size = "(size = 0)";
+		size_t their_size = their.size() - std::min(their.size(), zero_size.size());
+		bool size_shown_as_zero = ends_with(their, zero_size) &&
+			our.compare(0, their_size, their, 0, their_size) == 0 &&
+			our.compare(their_size, 8, "(size = ") == 0;
+		if (our == their || size_shown_as_zero) {
+			i++;
+			j++;
+		} else if (is_line_of(their, fields_read_otherwise) &&
+			is_line_of(our, fields_read_otherwise)) {
+			// A nested message that one side could not read is a block of lines in the other.
+			if (ends_with(their, "failed unflatten: ...") && ends_with(our, ") {")) {
+				std::string closing = std::string(our.find_first_not_of(' '), ' ') + "}";
+				while (i < our_lines.size() && our_lines[i] != closing)
+					i++;
+			} else if (ends_with(our, "failed unflatten: ...") && ends_with(their, ") {")) {
+				std::string closing = std::string(their.find_first_not_of(' '), ' ') + "}";
+				while (j < their_lines.size() && their_lines[j] != closing)
+					j++;
+			}
+			i++;
+			j++;
+		} else {
+			unexplained.push_back("ours: " + our + "\n  the Linux build's: " + their);
+			i++;
+			j++;
+		}
+	}
+	for (; i < our_lines.size(); i++)
+		unexplained.push_back("ours only: " + our_lines[i]);
+	for (; j < their_lines.size(); j++)
+		unexplained.push_back("the Linux build's only: " + their_lines[j]);
+	return unexplained;
 }
 
 } // namespace test_support

@@ -148,6 +148,19 @@ private:
 	bool active_;
 };
 
+// The lines where a message's dump in the platform's own kit's text (ours) and the dump of
+// the same bytes by the platform's Linux build (linux_build, the unflatten tool's) differ
+// otherwise than that build is known to print: it leaves int8 and uint8 without their byte
+// and uint16, uint32 and uint64 without their closing parenthesis, shows a variable-size
+// item's size as 0, prints node_ref and rgb_color items as untyped ones, reads entry_refs
+// in its own layout and resolves no path, words a nested message's failure in its C
+// library's words, and does not cut the indent of deep nesting. fields_read_otherwise names
+// the top-level fields whose items that build reads from elsewhere (a variable-size field
+// of a type of fixed size, a fixed-size string or message, a string without its NUL, a
+// nested message read past its item).
+std::vector<std::string> unexplained_dump_differences(const std::string& ours,
+	const std::string& linux_build, const std::vector<std::string>& fields_read_otherwise = {});
+
 } // namespace test_support
 
 #endif

@@ -6,11 +6,17 @@
 #include <Entry.h>
 #include <Message.h>
 
+#include "HostMessage.h"
+
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <dirent.h>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -662,6 +668,89 @@ TEST(MessagePrint, ARectanglePrintsEveryDigitOfHugeCoordinates)
 		ASSERT_EQ(message.AddRect("frame", rect), B_OK);
 		EXPECT_EQ(printed(message), "BMessage(0x0) {\n        frame = " + text + "\n}\n");
 	}
+}
+
+const std::string formats_folder = KESWOLD_PLATFORM_FORMATS;
+const std::string tools_folder = KESWOLD_PLATFORM_TOOLS;
+
+std::vector<std::string> files_in(const std::string& folder, const std::string& ending)
+{
+	std::vector<std::string> names;
+	DIR* dir = opendir(folder.c_str());
+	if (dir == NULL)
+		return names;
+	while (const dirent* entry = readdir(dir)) {
+		std::string name = entry->d_name;
+		if (test_support::ends_with(name, ending))
+			names.push_back(name);
+	}
+	closedir(dir);
+	std::sort(names.begin(), names.end());
+	return names;
+}
+
+std::string file_text(const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The fields of the vectors whose items the platform's Linux build reads from other bytes
+// than its kit does: variable-size fields of types of fixed size, a string without its NUL,
+// fixed-size strings and messages; and a field the layer reads more strictly.
+const std::map<std::string, std::vector<std::string>> fields_read_otherwise = {
+	{"varsize-scalars.bin", {"i32", "rect", "d"}},
+	{"string-no-nul.bin", {"s"}},
+	{"string-fixed.bin", {"s"}},
+	{"nested-fixed.bin", {"m"}},
+	// A nested message whose header claims more data than its item holds: that build reads
+	// it from the bytes after the item, the layer refuses it as damaged.
+	{"msg-nested-data-size.bin", {"inner"}},
+};
+
+// Every message vector made by the platform's own code, read by the layer and printed, is the
+// text the platform's unflatten tool prints of the same file, but on the lines its Linux build
+// is known to print otherwise than its kit. The layer reads every vector but the kernel
+// message, which is another format, and the damaged ones it refuses; the damaged ones it
+// takes print alike too.
+TEST(MessagePrint, EveryVectorPrintsAsThePlatformsUnflattenPrintsIt)
+{
+	const std::string unflatten_tool = tools_folder + "/bin/unflatten";
+	if (access(unflatten_tool.c_str(), X_OK) != 0)
+		GTEST_SKIP() << "the platform's unflatten tool is not here (" << unflatten_tool << ")";
+	const struct
+	{
+		std::string folder;
+		bool all_read;
+	} sets[] = {
+		{formats_folder + "/print/vectors/messages", true},
+		{formats_folder + "/vectors/messages", true},
+		{formats_folder + "/vectors/damaged", false},
+	};
+	size_t compared = 0;
+	for (const auto& set : sets) {
+		for (const std::string& name : files_in(set.folder, ".bin")) {
+			SCOPED_TRACE(set.folder + "/" + name);
+			const std::string path = set.folder + "/" + name;
+			const std::string bytes = file_text(path);
+			BMessage message;
+			status_t read = host_message_io::unflatten(message, bytes.data(), bytes.size());
+			if (read != B_OK) {
+				EXPECT_TRUE(!set.all_read || name == "kmessage.bin") << "refused: " << read;
+				continue;
+			}
+			test_support::program_result theirs = test_support::run_program({unflatten_tool, path});
+			ASSERT_EQ(theirs.status, 0) << theirs.err;
+			auto found = fields_read_otherwise.find(name);
+			std::vector<std::string> unexplained = test_support::unexplained_dump_differences(
+				printed(message), theirs.out,
+				found != fields_read_otherwise.end() ? found->second : std::vector<std::string>());
+			for (const std::string& difference : unexplained)
+				ADD_FAILURE() << difference;
+			compared++;
+		}
+	}
+	EXPECT_GT(compared, 0u) << "no vector in " << formats_folder;
 }
 
 } // namespace
