@@ -150,21 +150,9 @@ void print_icon(const char* data, size_t size, int32 side)
 	}
 }
 
-// Whether a line of a message's dump can go to the terminal as it is: printable text and
-// valid UTF-8 only, quotes and backslashes aside.
-bool shows_as_is(const std::string& line)
-{
-	std::string bare;
-	for (char c : line) {
-		if (c != '"' && c != '\\')
-			bare += c;
-	}
-	return escaped_text(bare.data(), bare.size(), text_escapes{true, true}) == '"' + bare + '"';
-}
-
-// The message's dump, the platform's text, with each line that holds a control byte or a
-// byte of no UTF-8 written escaped and quoted whole instead, so that a file's strings
-// cannot move the cursor.
+// The message's dump, the platform's text, with the bytes that a terminal takes as commands
+// written as \xNN, as be-clipboard show writes it, so that a file's strings cannot move the
+// cursor.
 void print_message(const char* data, size_t size)
 {
 	BMessage message;
@@ -186,18 +174,8 @@ void print_message(const char* data, size_t size)
 	std::unique_ptr<char, decltype(&free)> owned(text, &free);
 	if (!written)
 		throw std::bad_alloc();
-	size_t start = 0;
-	while (start < length) {
-		const char* end = static_cast<const char*>(memchr(text + start, '\n', length - start));
-		size_t stop = end != NULL ? size_t(end - text) : length;
-		std::string line(text + start, stop - start);
-		if (shows_as_is(line))
-			printf("%s\n", line.c_str());
-		else
-			printf(
-				"%s\n", escaped_text(line.data(), line.size(), text_escapes{true, true}).c_str());
-		start = stop + 1;
-	}
+	std::string shown = terminal_text(text, length);
+	fwrite(shown.data(), 1, shown.size(), stdout);
 }
 
 void print_bytes(const char* data, size_t size)

@@ -99,10 +99,9 @@ TEST(Resources, TheCompilerTakesWhatTheGrammarTakesAndListresShowsIt)
 		{"resource file_types message { \"types\" = \"text/plain\", \"types\" = \"image/png\" };",
 			"BMessage(0x0) {\n        types[0] = string(\"text/plain\", 11 bytes)\n"
 			"        types[1] = string(\"image/png\", 10 bytes)\n}\n"},
-		// A line of the message's dump that holds a control byte is escaped and quoted whole.
+		// The message's dump keeps its layout, with its control bytes escaped.
 		{"resource file_types message { \"types\" = \"te\\x1b]0;owned\\x07xt\" };",
-			"BMessage(0x0) {\n\"        types = string(\\\"te\\x1b]0;owned\\x07xt\\\", 15 "
-			"bytes)\"\n}\n"},
+			"BMessage(0x0) {\n        types = string(\"te\\x1b]0;owned\\x07xt\", 15 bytes)\n}\n"},
 		{"resource app_signature \"" + longest_signature + "\";",
 			"'MIMS' 1 \"BEOS:APP_SIG\", " + std::to_string(B_MIME_TYPE_LENGTH) + " bytes\n"},
 	};
