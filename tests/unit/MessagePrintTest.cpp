@@ -619,6 +619,49 @@ TEST(MessagePrint, NestingIndentsEightSpacesALevelUpTo1023)
 	EXPECT_NE(expected.find("\n" + std::string(1031, ' ') + "v = "), std::string::npos);
 }
 
+// A nested message is printed from a copy held until its last line; one that would make
+// the copies held at once pass 64 MiB shows as its type and size, however deep, so that no
+// message can make the dump hold its size over and over. The first level is always shown.
+TEST(MessagePrint, ANestedMessagePastWhatTheCopiesMayHoldShowsAsItsTypeAndSize)
+{
+	const size_t raw_size = size_t(34) << 20;
+	std::string raw(raw_size, 'r');
+	BMessage inner(0x696e6e72); // 'innr'
+	ASSERT_EQ(inner.AddData("raw", B_RAW_TYPE, raw.data(), ssize_t(raw.size())), B_OK);
+	raw = std::string();
+	BMessage middle(0x6d69646c); // 'midl'
+	ASSERT_EQ(middle.AddMessage("inner", &inner), B_OK);
+	ASSERT_EQ(middle.AddData("pad", B_RAW_TYPE, "xy", 2), B_OK);
+	const ssize_t inner_size = inner.FlattenedSize();
+	inner = BMessage();
+	BMessage top;
+	ASSERT_EQ(top.AddMessage("middle", &middle), B_OK);
+	middle = BMessage();
+	EXPECT_EQ(printed(top),
+		"BMessage(0x0) {\n"
+		"        middle = BMessage('midl') {\n"
+		"                inner = (type = 'MSGG')(size = " +
+			std::to_string(inner_size) +
+			")\n"
+			"                pad = (type = 'RAWT')(size = 2)\n"
+			"        }\n"
+			"}\n");
+	// One level of the same size is shown.
+	BMessage shallow;
+	BMessage alone(0x696e6e72);
+	std::string bytes(raw_size, 'r');
+	ASSERT_EQ(alone.AddData("raw", B_RAW_TYPE, bytes.data(), ssize_t(bytes.size())), B_OK);
+	ASSERT_EQ(shallow.AddMessage("inner", &alone), B_OK);
+	EXPECT_EQ(printed(shallow),
+		"BMessage(0x0) {\n"
+		"        inner = BMessage('innr') {\n"
+		"                raw = (type = 'RAWT')(size = " +
+			std::to_string(raw_size) +
+			")\n"
+			"        }\n"
+			"}\n");
+}
+
 // A ref names its folder by the folder's device and node and gives the entry's path; a ref
 // whose folder is gone has neither.
 TEST(MessagePrint, ARefShowsItsFoldersNumbersItsNameAndItsPath)
