@@ -13,6 +13,7 @@
 
 #include <cstring>
 
+#include "HostResources.h"
 #include "RdefLexer.h"
 #include "ToolText.h"
 
@@ -184,6 +185,10 @@ private:
 				if (has_name) {
 					if (current_.text.find('\0') != std::string::npos)
 						return fail("a resource name holds no NUL");
+					if (current_.text.size() > host_resources::max_name_length)
+						return fail("a resource name holds at most " +
+							std::to_string(host_resources::max_name_length) +
+							" bytes, as the platform reads it");
 					name = current_.text;
 					if (!advance())
 						return false;

@@ -58,6 +58,12 @@ bool read_whole_file(const char* path, std::string* contents, std::string* error
 		*error = std::string(path) + ": " + strerror(errno);
 		return false;
 	}
+	struct stat st;
+	if (fstat(fileno(file), &st) == 0 && S_ISDIR(st.st_mode)) {
+		fclose(file);
+		*error = std::string(path) + ": is a folder, not a definition file";
+		return false;
+	}
 	char buffer[65536];
 	size_t got;
 	bool too_large = false;

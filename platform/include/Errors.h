@@ -64,5 +64,7 @@
 #define B_NOT_SUPPORTED (B_POSIX_ERROR_BASE + 43)
 // A buffer too small for what is to be put into it: its EOVERFLOW.
 #define B_BUFFER_OVERFLOW (B_POSIX_ERROR_BASE + 41)
+// A file grown past the size the system allows it: its EFBIG.
+#define B_FILE_TOO_LARGE (B_POSIX_ERROR_BASE + 4)
 
 #endif

@@ -49,6 +49,7 @@ const struct
 	{EFAULT, B_BAD_ADDRESS},
 	{EBADF, B_FILE_ERROR},
 	{ENOTSUP, B_NOT_SUPPORTED},
+	{EFBIG, B_FILE_TOO_LARGE},
 };
 
 // The words of the statuses that the layer gives of its own, with no errno behind them.

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "EndToEnd.h"
+#include "HostResources.h"
 #include "TestSupport.h"
 
 using namespace test_support;
@@ -104,6 +105,18 @@ TEST(Resources, TheCompilerTakesWhatTheGrammarTakesAndListresShowsIt)
 			"BMessage(0x0) {\n        types = string(\"te\\x1b]0;owned\\x07xt\", 15 bytes)\n}\n"},
 		{"resource app_signature \"" + longest_signature + "\";",
 			"'MIMS' 1 \"BEOS:APP_SIG\", " + std::to_string(B_MIME_TYPE_LENGTH) + " bytes\n"},
+		// An octal escape takes three digits at most.
+		{"resource(2) \"\\0123\";", "  'CSTR' 2 \"\", 3 bytes\n    \"\\x0a3\"\n"},
+		// A field given in order fills the first one not yet filled, as in rc.
+		{"resource app_version { minor = 7, 2 };",
+			"  'APPV' 1 \"BEOS:APP_VERSION\", 340 bytes\n"
+			"    application version 2.0.7, development, internal 0\n"},
+		// The application's record and the system's: the form the deliverables give.
+		{"resource(1, \"BEOS:APP_VERSION\") #'APPV' array { app_version { 1, 2, 3, short_info = "
+		 "\"s\" }, app_version {} };",
+			"  'APPV' 1 \"BEOS:APP_VERSION\", 680 bytes\n"
+			"    application version 1.2.3, development, internal 0\n      short info: \"s\"\n"
+			"      long info: \"\"\n    system version 0.0.0, development, internal 0\n"},
 	};
 	for (const auto& item : cases) {
 		SCOPED_TRACE(item.definition);
@@ -125,6 +138,13 @@ TEST(Resources, TheCompilerTakesWhatTheGrammarTakesAndListresShowsIt)
 				" bytes, without NUL"},
 		{"/* a comment\n of several\n lines */\nresource app_flags B_FOO;",
 			":4: unknown constant 'B_FOO'"},
+		{"resource(1) #0x100000000 \"a\";", ":1: a type code has 32 bits"},
+		{"resource(1) 0x;", ":1: '0x' is not a number"},
+		{"resource app_flags 18446744073709551616;",
+			":1: '18446744073709551616' does not fit in 64 bits"},
+		{"resource(1, \"a\\0b\") \"x\";", ":1: a resource name holds no NUL"},
+		{"resource(1, \"" + std::string(host_resources::max_name_length + 1, 'n') + "\") \"x\";",
+			":1: a resource name holds at most 65534 bytes, as the platform reads it"},
 	};
 	for (const auto& [text, message] : refused) {
 		SCOPED_TRACE(text);
@@ -284,6 +304,179 @@ TEST(Resources, TheCompilerReplacesOnlyAResourceFileAndReplacesItWhole)
 	EXPECT_EQ(names,
 		(std::vector<std::string>{
 			"big.rsrc", "fifo", "notes.txt", "program", "small.rdef", "small.rsrc"}));
+}
+
+// The C preprocessor's line markers name the file and line an error is in; the build's own
+// step runs a definition through the preprocessor, which chooses by the compiler's macros.
+TEST(Resources, TheCompilerNamesTheFileAndLineTheLineMarkersGive)
+{
+	scratch_folder scratch;
+	const std::pair<std::string, std::string> marked[] = {
+		{"# 10 \"orig.rdef\"\nresource app_flags B_FOO;", "orig.rdef:10: unknown constant 'B_FOO'"},
+		{"# 1 \"a.rdef\"\n# 1 \"b.h\" 1\n\n# 7 \"a.rdef\" 2\n\nresource app_flags B_FOO;",
+			"a.rdef:8: unknown constant 'B_FOO'"},
+		{"#line 5 \"x.rdef\"\n\nresource bogus;",
+			"x.rdef:6: 'bogus' is not a type that is supported here"},
+		{"# 3 \"a\\\\b \\\"c\\\".rdef\"\nresource app_flags B_FOO;",
+			"a\\b \"c\".rdef:3: unknown constant 'B_FOO'"},
+		{"#pragma once\n\nresource app_flags B_FOO;", "{}:3: unknown constant 'B_FOO'"},
+	};
+	for (const auto& [text, message] : marked) {
+		SCOPED_TRACE(text);
+		std::string definition = scratch.make_file("marked.rdef", text + "\n");
+		program_result result = run_host_rc(scratch.path() + "/marked.rsrc", definition);
+		EXPECT_EQ(result.status, 1);
+		std::string expected = message;
+		if (expected.rfind("{}", 0) == 0)
+			expected.replace(0, 2, definition);
+		EXPECT_EQ(result.err, "host-rc: " + expected + "\n");
+	}
+	// A type code may start a line: it is no marker.
+	std::string typed = scratch.make_file("typed.rdef", "resource(1)\n#'TEXT' \"a\";\n");
+	ASSERT_EQ(run_host_rc(scratch.path() + "/typed.rsrc", typed).status, 0);
+	EXPECT_EQ(resources_of(scratch.path() + "/typed.rsrc"),
+		(std::vector<listed_resource>{{0x54455854, 1, "", std::string("a", 2)}}));
+
+	// The build's step: the host's compiler has no __HAIKU__, and an error names the .rdef.
+	const std::string compile = std::string(KESWOLD_SOURCE_DIR) + "/cmake/compile-resources";
+	std::string conditional = scratch.make_file("conditional.rdef",
+		"/* chosen by the compiler */\n"
+		"#ifdef __HAIKU__\n"
+		"resource(1, \"where\") \"on the platform\";\n"
+		"#else\n"
+		"resource(1, \"where\") \"elsewhere\";\n"
+		"#endif\n"
+		"#define FLAGS B_MULTIPLE_LAUNCH\n"
+		"resource app_flags FLAGS;\n");
+	std::string compiled = scratch.path() + "/conditional.rsrc";
+	program_result result = run_program({compile, "--line-markers", program_path("host-rc"),
+		compiled, conditional, KESWOLD_CXX_COMPILER});
+	ASSERT_EQ(result.status, 0) << result.err;
+	EXPECT_EQ(resources_of(compiled),
+		(std::vector<listed_resource>{{B_STRING_TYPE, 1, "where", std::string("elsewhere", 10)},
+			{0x41505046, 1, "BEOS:APP_FLAGS", std::string("\x01\0\0\0", 4)}}));
+	std::string broken = scratch.make_file("broken.rdef",
+		"#ifndef __HAIKU__\n\n/* two\n lines */\nresource app_flags B_FOO;\n#endif\n");
+	result = run_program({compile, "--line-markers", program_path("host-rc"),
+		scratch.path() + "/broken.rsrc", broken, KESWOLD_CXX_COMPILER});
+	EXPECT_EQ(result.status, 1);
+	EXPECT_EQ(result.err, "host-rc: " + broken + ":5: unknown constant 'B_FOO'\n");
+	EXPECT_NE(access((scratch.path() + "/broken.rsrc").c_str(), F_OK), 0) << "written";
+}
+
+// What the platform's reader would not take is refused with one line, and nothing is written.
+TEST(Resources, TheCompilerWritesNothingPastThePlatformsLimits)
+{
+	scratch_folder scratch;
+	auto definition_of_count = [&](uint32 count) {
+		std::string text;
+		for (uint32 id = 0; id < count; id++)
+			text += "resource(" + std::to_string(id) + ") $\"01\";\n";
+		return scratch.make_file("many.rdef", text);
+	};
+	std::string compiled = scratch.path() + "/many.rsrc";
+	program_result result =
+		run_host_rc(compiled, definition_of_count(host_resources::max_resource_count));
+	ASSERT_EQ(result.status, 0) << result.err;
+	int status;
+	std::string listed = run_listres(compiled, &status);
+	EXPECT_EQ(status, 0);
+	EXPECT_EQ(listed.rfind(compiled + ": 10000 resources\n", 0), 0u) << listed.substr(0, 200);
+	const std::string before = read_file(compiled);
+
+	result = run_host_rc(compiled, definition_of_count(host_resources::max_resource_count + 1));
+	EXPECT_EQ(result.status, 1);
+	EXPECT_EQ(result.err,
+		"host-rc: " + compiled +
+			": 10001 resources, more than the 10000 the platform reads from a file; nothing is "
+			"written\n");
+	EXPECT_EQ(read_file(compiled), before);
+	std::vector<std::string> names;
+	for (const auto& entry : std::filesystem::directory_iterator(scratch.path()))
+		names.push_back(entry.path().filename().string());
+	std::sort(names.begin(), names.end());
+	EXPECT_EQ(names, (std::vector<std::string>{"many.rdef", "many.rsrc"}));
+}
+
+// The write beside the output and the rename: nothing is left beside the output on any way
+// out that can be caught, an existing output keeps its mode, a new one follows the umask.
+TEST(Resources, TheCompilersWriteLeavesNothingBesideTheOutputAndKeepsItsMode)
+{
+	const std::string definition_text = "resource app_signature \"application/x-vnd.mode\";\n";
+	const std::filesystem::path preloaded = KESWOLD_TERM_AT_FSYNC_MODULE;
+	const struct
+	{
+		const char* what;
+		mode_t existing; // 0: no output before
+		const char* mask;
+		std::vector<std::string> wrapper;
+		int status;
+		mode_t mode;
+		const char* said;
+	} cases[] = {
+		{"a new output under umask 022", 0, "022", {}, 0, 0644, ""},
+		{"a new output under umask 077", 0, "077", {}, 0, 0600, ""},
+		{"a new output under umask 027", 0, "027", {}, 0, 0640, ""},
+		{"an existing output of mode 0600 under umask 022", 0600, "022", {}, 0, 0600, ""},
+		{"an existing output of mode 0664 under umask 077", 0664, "077", {}, 0, 0664, ""},
+		{"SIGTERM while the file is written", 0600, "022",
+			// Named by file, found in its folder: the loader splits LD_PRELOAD at blanks.
+			{"/usr/bin/env", "LD_PRELOAD=" + preloaded.filename().string(),
+				"LD_LIBRARY_PATH=" + preloaded.parent_path().string()},
+			128 + SIGTERM, 0600, ""},
+		{"a write past the file size the system allows", 0600, "022", {"prlimit", "--fsize=1000"},
+			1, 0600, ": cannot be written (File too large)\n"},
+	};
+	for (const auto& item : cases) {
+		SCOPED_TRACE(item.what);
+		scratch_folder scratch;
+		std::string definition = scratch.make_file("mode.rdef", definition_text);
+		std::string output = scratch.path() + "/out.rsrc";
+		std::string before;
+		if (item.existing != 0) {
+			ASSERT_EQ(
+				run_host_rc(output, scratch.make_file("old.rdef", "resource(1) \"old\";\n")).status,
+				0);
+			ASSERT_EQ(chmod(output.c_str(), item.existing), 0);
+			before = read_file(output);
+		}
+		std::vector<std::string> command = {
+			"/bin/sh", "-c", std::string("umask ") + item.mask + " && exec \"$@\"", "sh"};
+		command.insert(command.end(), item.wrapper.begin(), item.wrapper.end());
+		command.insert(command.end(), {program_path("host-rc"), "-o", output, definition});
+		program_result result = run_program(command);
+		EXPECT_EQ(result.status, item.status) << result.err;
+		if (item.said[0] != '\0') {
+			EXPECT_EQ(result.err, "host-rc: " + output + item.said);
+		}
+		struct stat st;
+		ASSERT_EQ(stat(output.c_str(), &st), 0);
+		EXPECT_EQ(st.st_mode & 07777, item.mode);
+		if (item.status == 0) {
+			EXPECT_EQ(resources_of(output).size(), 1u);
+		} else {
+			EXPECT_EQ(read_file(output), before) << "the output changed";
+		}
+		std::vector<std::string> names;
+		for (const auto& entry : std::filesystem::directory_iterator(scratch.path()))
+			names.push_back(entry.path().filename().string());
+		std::sort(names.begin(), names.end());
+		std::vector<std::string> expected = {"mode.rdef", "out.rsrc"};
+		if (item.existing != 0)
+			expected.insert(expected.begin() + 1, "old.rdef");
+		EXPECT_EQ(names, expected);
+	}
+}
+
+// A folder is no definition.
+TEST(Resources, TheCompilerRefusesAFolderAsADefinition)
+{
+	scratch_folder scratch;
+	std::string folder = scratch.make_folder("rdefs");
+	program_result result = run_host_rc(scratch.path() + "/out.rsrc", folder);
+	EXPECT_EQ(result.status, 1);
+	EXPECT_EQ(result.err, "host-rc: " + folder + ": is a folder, not a definition file\n");
+	EXPECT_NE(access((scratch.path() + "/out.rsrc").c_str(), F_OK), 0);
 }
 
 } // namespace
