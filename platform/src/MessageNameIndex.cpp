@@ -195,23 +195,36 @@ bool message_name_index::build(size_t count, const names& all)
 		count_ = 0;
 		return true;
 	}
-	std::vector<uint64, buffer_allocator<uint64>> pairs(count), sorted(count);
+	std::vector<uint64, buffer_allocator<uint64>> pairs(count);
 	for (size_t i = 0; i < count; i++) {
 		size_t length;
 		const char* name = all.name_of(uint32(i), &length);
 		pairs[i] = uint64(keyed_hash(name, length)) << 32 | i;
 	}
+	// The new table's slots, two to a pair, are the sort's other buffer, so that a load
+	// needs no third; its bytes are reached through memcpy, never taken for pairs. Four
+	// passes leave the pairs sorted where they started.
+	static_assert(sizeof(uint64) == 2 * sizeof(uint32), "two slots hold one pair");
+	char* buffers[2] = {
+		reinterpret_cast<char*>(pairs.data()), reinterpret_cast<char*>(table.data())};
 	for (int pass = 0; pass < 4; pass++) {
+		const char* from = buffers[pass % 2];
+		char* to = buffers[1 - pass % 2];
 		int shift = 32 + 8 * pass;
 		size_t counts[257] = {0};
-		for (uint64 pair : pairs)
+		uint64 pair;
+		for (size_t i = 0; i < count; i++) {
+			memcpy(&pair, from + i * sizeof(pair), sizeof(pair));
 			counts[((pair >> shift) & 0xff) + 1]++;
+		}
 		for (int digit = 0; digit < 256; digit++)
 			counts[digit + 1] += counts[digit];
-		for (uint64 pair : pairs)
-			sorted[counts[(pair >> shift) & 0xff]++] = pair;
-		pairs.swap(sorted);
+		for (size_t i = 0; i < count; i++) {
+			memcpy(&pair, from + i * sizeof(pair), sizeof(pair));
+			memcpy(to + counts[(pair >> shift) & 0xff]++ * sizeof(pair), &pair, sizeof(pair));
+		}
 	}
+	std::fill(table.begin(), table.end(), 0);
 	for (size_t i = 1; i < count; i++) {
 		uint32 hash = uint32(pairs[i] >> 32);
 		size_t length;

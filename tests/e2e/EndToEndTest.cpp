@@ -361,7 +361,7 @@ TEST_F(EndToEndTest, ACommitWritesAndFlushesTheNewFileThenRenamesItThenFlushesTh
 
 TEST_F(EndToEndTest, ADamagedStoreIsKeptAndWarnedAboutOnce)
 {
-	const std::string damaged("HMSG\1\0\0\0garbage", 15);
+	const std::string damaged("HMF1\0\0\0\0garbage", 15);
 	std::ofstream(clipboard.store_path(), std::ios::binary) << damaged;
 	program_result copied = run({"tracker-host", "KeswoldCopy", a});
 	EXPECT_EQ(copied.status, 0);

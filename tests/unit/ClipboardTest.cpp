@@ -344,7 +344,7 @@ TEST_F(ClipboardAsAnotherUser, AStoreWithoutReadPermissionIsNotLocked)
 // next commit replace it.
 TEST_F(ClipboardAsAnotherUser, ADamagedStoreThatCannotBeKeptAsideIsNotLockedAndStays)
 {
-	const std::string damaged("HMSG\1\0\0\0garbage", 15);
+	const std::string damaged("HMF1\0\0\0\0garbage", 15);
 	std::ofstream(clipboard.store_path(), std::ios::binary) << damaged;
 	std::ofstream(clipboard.path() + "/system.lock");
 	give_clipboard_away();
