@@ -404,6 +404,7 @@ TEST(Resources, TheCompilersWriteLeavesNothingBesideTheOutputAndKeepsItsMode)
 {
 	const std::string definition_text = "resource app_signature \"application/x-vnd.mode\";\n";
 	const std::filesystem::path preloaded = KESWOLD_TERM_AT_FSYNC_MODULE;
+	const std::string asan_options = getenv("ASAN_OPTIONS") == NULL ? "" : getenv("ASAN_OPTIONS");
 	const struct
 	{
 		const char* what;
@@ -421,8 +422,10 @@ TEST(Resources, TheCompilersWriteLeavesNothingBesideTheOutputAndKeepsItsMode)
 		{"an existing output of mode 0664 under umask 077", 0664, "077", {}, 0, 0664, ""},
 		{"SIGTERM while the file is written", 0600, "022",
 			// Named by file, found in its folder: the loader splits LD_PRELOAD at blanks.
+			// The module is loaded before the sanitizer's runtime in a sanitized build.
 			{"/usr/bin/env", "LD_PRELOAD=" + preloaded.filename().string(),
-				"LD_LIBRARY_PATH=" + preloaded.parent_path().string()},
+				"LD_LIBRARY_PATH=" + preloaded.parent_path().string(),
+				"ASAN_OPTIONS=" + asan_options + ":verify_asan_link_order=0"},
 			128 + SIGTERM, 0600, ""},
 		{"a write past the file size the system allows", 0600, "022", {"prlimit", "--fsize=1000"},
 			1, 0600, ": cannot be written (File too large)\n"},
