@@ -46,10 +46,12 @@ template <typename Change> int with_clipboard(bool commit, Change change)
 {
 	if (!be_clipboard->Lock())
 		return exit_failure;
+	// A clipboard locked always has a message; Data() answering NULL is still refused rather
+	// than read, as the platform's API allows it.
 	BMessage* data = be_clipboard->Data();
 	if (data == NULL) {
 		be_clipboard->Unlock();
-		return tool_error(tool, exit_failure, "the clipboard's store cannot be read");
+		return tool_error(tool, exit_failure, "the clipboard gave no message");
 	}
 	change(*data);
 	status_t status = commit ? be_clipboard->Commit() : B_OK;

@@ -11,8 +11,9 @@
 #include <cerrno>
 #include <unistd.h>
 
-// The layer's byte I/O: 32-bit values in the little-endian order of the host's own formats,
-// and reads and writes that take an interrupted call for no answer and make it again.
+// The layer's byte I/O: 32-bit values in little-endian order, as resource files and the
+// host's older clipboard store hold them, and reads and writes that take an interrupted call
+// for no answer and make it again.
 
 inline void encode_u32(uint32 value, char* out)
 {

@@ -124,7 +124,6 @@ private:
 
 	int32 find(const char* name, size_t length) const;
 	uint32 item_place(const field_record& field, uint32 index) const;
-	uint32 item_size_at(const field_record& field, uint32 place) const;
 	// Whether more bytes fit the buffer's 32-bit places.
 	bool fits(size_t more) const;
 	// Room for more bytes of items at the field's end, moving it to the buffer's end, with
