@@ -12,16 +12,22 @@
 
 namespace {
 
+// The length a UTF-8 character that starts with lead has; 0 for a byte that starts none.
+size_t utf8_length_by_lead(unsigned char lead)
+{
+	return lead >= 0xc2 && lead <= 0xdf ? 2
+		: lead >= 0xe0 && lead <= 0xef  ? 3
+		: lead >= 0xf0 && lead <= 0xf4  ? 4
+										: 0;
+}
+
 // The length of the UTF-8 character that starts at text[0], of at most left bytes; 0 for a
 // byte that starts none (a stray continuation byte, an overlong or cut sequence, a
 // surrogate, or past U+10FFFF).
 size_t utf8_length(const unsigned char* text, size_t left)
 {
 	unsigned char lead = text[0];
-	size_t length = lead >= 0xc2 && lead <= 0xdf ? 2
-		: lead >= 0xe0 && lead <= 0xef           ? 3
-		: lead >= 0xf0 && lead <= 0xf4           ? 4
-												 : 0;
+	size_t length = utf8_length_by_lead(lead);
 	if (length == 0 || length > left)
 		return 0;
 	for (size_t i = 1; i < length; i++) {
@@ -50,11 +56,7 @@ bool c1_control(const unsigned char* character)
 // True when the bytes left are the start of a UTF-8 character that goes on past them.
 bool cut_at_the_end(const unsigned char* text, size_t left)
 {
-	unsigned char lead = text[0];
-	size_t length = lead >= 0xc2 && lead <= 0xdf ? 2
-		: lead >= 0xe0 && lead <= 0xef           ? 3
-		: lead >= 0xf0 && lead <= 0xf4           ? 4
-												 : 0;
+	size_t length = utf8_length_by_lead(text[0]);
 	if (length <= left)
 		return false;
 	for (size_t i = 1; i < left; i++) {
@@ -62,6 +64,14 @@ bool cut_at_the_end(const unsigned char* text, size_t left)
 			return false;
 	}
 	return true;
+}
+
+// Writes the byte as \xNN.
+void append_hex_escape(std::string* out, unsigned char c)
+{
+	char escaped[8];
+	snprintf(escaped, sizeof(escaped), "\\x%02x", c);
+	*out += escaped;
 }
 
 } // namespace
@@ -90,9 +100,7 @@ std::string escaped_text(
 			} else if (printable_ascii(c) && c != '"' && c != '\\') {
 				out += char(c);
 			} else {
-				char escaped[8];
-				snprintf(escaped, sizeof(escaped), "\\x%02x", c);
-				out += escaped;
+				append_hex_escape(&out, c);
 			}
 		}
 	}
@@ -123,9 +131,7 @@ std::string terminal_text(const char* text, size_t length, size_t* used)
 			if (printable_ascii(c) || c == '\n' || c == '\t') {
 				out += char(c);
 			} else {
-				char escaped[8];
-				snprintf(escaped, sizeof(escaped), "\\x%02x", c);
-				out += escaped;
+				append_hex_escape(&out, c);
 			}
 		}
 	}
