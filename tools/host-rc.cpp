@@ -104,7 +104,10 @@ bool output_may_be_replaced(const char* path, struct stat* st, std::string* erro
 		*error = std::string(path) + ": is not a resource file; it is left as it is";
 		return false;
 	}
-	if (st->st_size == 0 || (got == 4 && memcmp(magic, "RS\0\0", 4) == 0))
+	// A resource file, or one that an older host-rc wrote in a format of its own ("KRSC"),
+	// which this one replaces with the platform's.
+	if (st->st_size == 0 ||
+		(got == 4 && (memcmp(magic, "RS\0\0", 4) == 0 || memcmp(magic, "KRSC", 4) == 0)))
 		return true;
 	if (got == 4 &&
 		memcmp(magic,
@@ -237,7 +240,6 @@ bool write_resources(
 	}
 	return true;
 }
-
 
 int tool_main(int argc, char** argv)
 {

@@ -271,6 +271,10 @@ TEST(Resources, TheCompilerReplacesOnlyAResourceFileAndReplacesItWhole)
 	std::string small = scratch.path() + "/small.rsrc";
 	ASSERT_EQ(run_host_rc(small, small_definition).status, 0);
 	EXPECT_EQ(read_file(big), read_file(small)) << "a tail of the old file is left";
+	// A file of the format an older host-rc wrote is replaced with the platform's.
+	std::string older = scratch.make_file("older.rsrc", std::string("KRSC\1\0\0\0\0\0\0\0", 12));
+	ASSERT_EQ(run_host_rc(older, small_definition).status, 0);
+	EXPECT_EQ(read_file(older), read_file(small));
 
 	std::string a_program = scratch.make_file("program", read_file(program_path("listattr")));
 	std::string text = scratch.make_file("notes.txt", "my notes\n");
@@ -303,7 +307,7 @@ TEST(Resources, TheCompilerReplacesOnlyAResourceFileAndReplacesItWhole)
 	std::sort(names.begin(), names.end());
 	EXPECT_EQ(names,
 		(std::vector<std::string>{
-			"big.rsrc", "fifo", "notes.txt", "program", "small.rdef", "small.rsrc"}));
+			"big.rsrc", "fifo", "notes.txt", "older.rsrc", "program", "small.rdef", "small.rsrc"}));
 }
 
 // The C preprocessor's line markers name the file and line an error is in; the build's own
