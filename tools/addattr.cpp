@@ -176,7 +176,6 @@ bool parse_raw(const std::string& text, std::string* bytes, std::string* problem
 	return true;
 }
 
-
 int tool_main(int argc, char** argv)
 {
 	std::string type_name = "string";

@@ -233,7 +233,6 @@ bool list_resources(const char* path)
 	return true;
 }
 
-
 int tool_main(int argc, char** argv)
 {
 	int parsed = parse_help_option("listres", argc, argv, print_usage);

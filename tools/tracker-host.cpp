@@ -360,7 +360,6 @@ process_refs_function find_process_refs(void* handle, const std::string& module)
 	return reinterpret_cast<process_refs_function>(symbol);
 }
 
-
 int tool_main(int argc, char** argv)
 {
 	std::string window = ".";

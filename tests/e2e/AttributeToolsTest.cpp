@@ -476,7 +476,6 @@ TEST_F(EndToEndTest, NoDescriptorLeftReadsTooManyOpenFiles)
 	EXPECT_EQ(read_file(said), "catattr: " + a + ": Too many open files\n");
 }
 
-
 // A rectangle of huge coordinates is printed with every digit, by the tools as by the dump.
 TEST_F(EndToEndTest, TheToolsPrintARectangleOfHugeCoordinatesWhole)
 {

@@ -682,7 +682,6 @@ TEST(Message, AStringItemWithoutItsNulIsFoundAsDamaged)
 	EXPECT_STREQ(text, "abc");
 }
 
-
 // What a message should hold: its fields in order, each with its items.
 typedef std::vector<std::pair<std::string, std::vector<std::string>>> message_model;
 
@@ -844,7 +843,6 @@ TEST(Message, CallsAtTheirEdgesGiveThePlatformsStatuses)
 	EXPECT_EQ(std::string(static_cast<const char*>(data), size_t(size)), "cd");
 }
 
-
 // Every offset into a message's buffers is 32 bits: a change that would put one past that is
 // refused with B_NO_MEMORY and leaves the message as it was. The test build lowers the limit
 // to a few hundred bytes, so that no test needs 4 GiB.
@@ -926,7 +924,6 @@ TEST(Message, AChangePastWhatItsOffsetsHoldIsRefusedAndChangesNothing)
 	BMessage restored;
 	EXPECT_EQ(host_message_io::unflatten(restored, large.data(), large.size()), B_NO_MEMORY);
 }
-
 
 // Out of memory, a change is refused with B_NO_MEMORY and the message is left as it was; no
 // exception leaves the call.
@@ -1028,7 +1025,6 @@ TEST(Message, AFieldRefusedForWantOfALargerIndexLeavesEveryFieldFound)
 	});
 	EXPECT_EQ(result, 0);
 }
-
 
 // What the layer's file writer writes of message, read back.
 std::vector<char> written_to_file(const BMessage& message)
