@@ -491,8 +491,6 @@ TEST_F(ClipboardTest, ACommitMakesItsNewFileAnewWhateverLiesAtItsName)
 	}
 }
 
-// A store that the next reader would set aside as too large is never written: the commit
-// fails as on a full clipboard and the stored record stays.
 // The largest store a reader takes, 256 MiB, is the largest a commit writes: a store of
 // exactly that size commits and reads back whole; one byte more is refused as a full
 // clipboard, and the stored record stays as it was.
