@@ -24,34 +24,6 @@ using namespace end_to_end;
 
 namespace {
 
-struct listed_resource
-{
-	type_code type;
-	int32 id;
-	std::string name;
-	std::string bytes;
-	bool operator==(const listed_resource& other) const
-	{
-		return type == other.type && id == other.id && name == other.name && bytes == other.bytes;
-	}
-};
-
-std::vector<listed_resource> resources_of(const std::string& path)
-{
-	BResources resources;
-	EXPECT_EQ(resources.SetTo(path.c_str()), B_OK) << path;
-	std::vector<listed_resource> listed;
-	type_code type;
-	int32 id;
-	const char* name;
-	size_t size;
-	for (int32 index = 0; resources.GetResourceInfo(index, &type, &id, &name, &size); index++) {
-		const void* data = resources.LoadResource(type, id, &size);
-		listed.push_back({type, id, name, bytes_of(data, size)});
-	}
-	return listed;
-}
-
 TEST(Resources, EachFileCarriesExactlyWhatItsRdefCompilesTo)
 {
 	scratch_folder scratch;
@@ -59,10 +31,10 @@ TEST(Resources, EachFileCarriesExactlyWhatItsRdefCompilesTo)
 		std::string compiled = scratch.path() + "/" + item.name + ".rsrc";
 		program_result result = run_host_rc(compiled, definition_of(item.name));
 		ASSERT_EQ(result.status, 0) << result.err;
-		std::vector<listed_resource> declared = resources_of(compiled);
+		std::vector<resource_item> declared = resources_in(compiled);
 		ASSERT_EQ(declared.size(), 7u) << item.name;
-		EXPECT_EQ(resources_of(program_path(item.name)), declared) << item.name;
-		EXPECT_EQ(resources_of(module_path(item.name)), declared) << item.name;
+		EXPECT_EQ(resources_in(program_path(item.name)), declared) << item.name;
+		EXPECT_EQ(resources_in(module_path(item.name)), declared) << item.name;
 
 		BResources resources;
 		ASSERT_EQ(resources.SetTo(compiled.c_str()), B_OK);
@@ -265,9 +237,9 @@ TEST(Resources, TheCompilerReplacesOnlyAResourceFileAndReplacesItWhole)
 		scratch.make_file("small.rdef", "resource app_signature \"application/x-vnd.small\";\n");
 	program_result result = run_host_rc(big, small_definition);
 	ASSERT_EQ(result.status, 0) << result.err;
-	std::vector<listed_resource> left = resources_of(big);
+	std::vector<resource_item> left = resources_in(big);
 	ASSERT_EQ(left.size(), 1u);
-	EXPECT_EQ(left[0].bytes, std::string("application/x-vnd.small") + '\0');
+	EXPECT_EQ(left[0].data, std::string("application/x-vnd.small") + '\0');
 	std::string small = scratch.path() + "/small.rsrc";
 	ASSERT_EQ(run_host_rc(small, small_definition).status, 0);
 	EXPECT_EQ(read_file(big), read_file(small)) << "a tail of the old file is left";
@@ -338,8 +310,8 @@ TEST(Resources, TheCompilerNamesTheFileAndLineTheLineMarkersGive)
 	// A type code may start a line: it is no marker.
 	std::string typed = scratch.make_file("typed.rdef", "resource(1)\n#'TEXT' \"a\";\n");
 	ASSERT_EQ(run_host_rc(scratch.path() + "/typed.rsrc", typed).status, 0);
-	EXPECT_EQ(resources_of(scratch.path() + "/typed.rsrc"),
-		(std::vector<listed_resource>{{0x54455854, 1, "", std::string("a", 2)}}));
+	EXPECT_EQ(resources_in(scratch.path() + "/typed.rsrc"),
+		(std::vector<resource_item>{{0x54455854, 1, "", std::string("a", 2)}}));
 
 	// The build's step: the host's compiler has no __HAIKU__, and an error names the .rdef.
 	const std::string compile = std::string(KESWOLD_SOURCE_DIR) + "/cmake/compile-resources";
@@ -356,8 +328,8 @@ TEST(Resources, TheCompilerNamesTheFileAndLineTheLineMarkersGive)
 	program_result result = run_program({compile, "--line-markers", program_path("host-rc"),
 		compiled, conditional, KESWOLD_CXX_COMPILER});
 	ASSERT_EQ(result.status, 0) << result.err;
-	EXPECT_EQ(resources_of(compiled),
-		(std::vector<listed_resource>{{B_STRING_TYPE, 1, "where", std::string("elsewhere", 10)},
+	EXPECT_EQ(resources_in(compiled),
+		(std::vector<resource_item>{{B_STRING_TYPE, 1, "where", std::string("elsewhere", 10)},
 			{0x41505046, 1, "BEOS:APP_FLAGS", std::string("\x01\0\0\0", 4)}}));
 	std::string broken = scratch.make_file("broken.rdef",
 		"#ifndef __HAIKU__\n\n/* two\n lines */\nresource app_flags B_FOO;\n#endif\n");
@@ -460,7 +432,7 @@ TEST(Resources, TheCompilersWriteLeavesNothingBesideTheOutputAndKeepsItsMode)
 		ASSERT_EQ(stat(output.c_str(), &st), 0);
 		EXPECT_EQ(st.st_mode & 07777, item.mode);
 		if (item.status == 0) {
-			EXPECT_EQ(resources_of(output).size(), 1u);
+			EXPECT_EQ(resources_in(output).size(), 1u);
 		} else {
 			EXPECT_EQ(read_file(output), before) << "the output changed";
 		}

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 
 #include <Clipboard.h>
+#include <Resources.h>
 
 #include "HostMessage.h"
 
@@ -206,6 +207,22 @@ void add_zero_byte_item(BMessage& message, const char* name, type_code type)
 std::string bytes_of(const void* data, size_t size)
 {
 	return std::string(static_cast<const char*>(data), size);
+}
+
+std::vector<resource_item> resources_in(const std::string& path)
+{
+	BResources resources;
+	EXPECT_EQ(resources.SetTo(path.c_str()), B_OK) << path;
+	std::vector<resource_item> found;
+	type_code type;
+	int32 id;
+	const char* name;
+	size_t size;
+	for (int32 index = 0; resources.GetResourceInfo(index, &type, &id, &name, &size); index++) {
+		const void* data = resources.LoadResource(type, id, &size);
+		found.push_back({type, id, name, bytes_of(data, size)});
+	}
+	return found;
 }
 
 std::string rect_bytes(float left, float top, float right, float bottom)

@@ -67,6 +67,22 @@ std::vector<std::string> raw_xattr_names(const std::string& path);
 
 std::string bytes_of(const void* data, size_t size);
 
+// A resource as BResources lists and loads it.
+struct resource_item
+{
+	type_code type;
+	int32 id;
+	std::string name;
+	std::string data;
+	bool operator==(const resource_item& other) const
+	{
+		return type == other.type && id == other.id && name == other.name && data == other.data;
+	}
+};
+// The resources of the file at path, in the order GetResourceInfo gives them; a file that
+// does not open as resources fails the test and gives none.
+std::vector<resource_item> resources_in(const std::string& path);
+
 // Appends to message a field of one item of no bytes, as a message that arrives flattened
 // from another program may hold; AddData refuses to make one.
 void add_zero_byte_item(BMessage& message, const char* name, type_code type);

@@ -183,14 +183,6 @@ TEST(ResourceFormat, EveryVectorReadsAsThePlatformReadIt)
 	EXPECT_GT(compared, 0u) << "no vector found in " << vectors_folder;
 }
 
-struct written_resource
-{
-	type_code type;
-	int32 id;
-	std::string data;
-	std::string name;
-};
-
 void write_file(const std::string& path, const std::string& contents)
 {
 	std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -198,30 +190,14 @@ void write_file(const std::string& path, const std::string& contents)
 	ASSERT_TRUE(out.good()) << path;
 }
 
-std::vector<written_resource> resources_in(const std::string& path)
-{
-	BResources resources;
-	EXPECT_EQ(resources.SetTo(path.c_str()), B_OK) << path;
-	std::vector<written_resource> found;
-	type_code type;
-	int32 id;
-	const char* name;
-	size_t size;
-	for (int32 index = 0; resources.GetResourceInfo(index, &type, &id, &name, &size); index++) {
-		const void* data = resources.LoadResource(type, id, &size);
-		found.push_back({type, id, bytes_of(data, size), name});
-	}
-	return found;
-}
-
 // Opens path, adds the resources and syncs.
-void write_resources(const std::string& path, const std::vector<written_resource>& added)
+void write_resources(const std::string& path, const std::vector<resource_item>& added)
 {
 	BFile file(path.c_str(), B_READ_WRITE | B_CREATE_FILE);
 	ASSERT_EQ(file.InitCheck(), B_OK);
 	BResources resources;
 	ASSERT_EQ(resources.SetTo(&file), B_OK) << path;
-	for (const written_resource& item : added) {
+	for (const resource_item& item : added) {
 		ASSERT_EQ(resources.AddResource(
 					  item.type, item.id, item.data.data(), item.data.size(), item.name.c_str()),
 			B_OK);
@@ -263,7 +239,7 @@ TEST(ResourceFormat, TheWriterWritesWhatRcAndXresWrote)
 		{
 			BFile file(program.c_str(), B_READ_WRITE);
 			BResources resources(&file, true);
-			for (const written_resource& added : resources_in(vector_path(item.resources))) {
+			for (const resource_item& added : resources_in(vector_path(item.resources))) {
 				ASSERT_EQ(resources.AddResource(added.type, added.id, added.data.data(),
 							  added.data.size(), added.name.c_str()),
 					B_OK);
