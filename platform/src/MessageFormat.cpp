@@ -12,6 +12,7 @@
 #include "HostStatus.h"
 #include "MessageStorage.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 #include <memory>
@@ -315,35 +316,84 @@ void flatten_into(const message_storage& storage, uint32 what, char* buffer)
 	message_format::encode_header(head, buffer);
 }
 
+// The first fields that are as they were read go out as the bytes they were read as: their
+// headers, but for the last of each bucket among them, whose next field is the first of its
+// bucket after them, and their names and items in one piece. The fields after them are laid
+// out afresh.
 bool write_flattened(const message_storage& storage, uint32 what, int fd)
 {
+	const size_t count = storage.field_count();
+	const size_t as_read = storage.fields_as_read();
+	const uint32 buckets = message_format::bucket_count;
 	message_format::header head = header_of(storage, what);
 	std::vector<int32> next;
 	std::unique_ptr<flat_file_writer> out;
 	try {
-		next.resize(storage.field_count());
+		next.resize(count - as_read);
 		out = std::make_unique<flat_file_writer>(fd);
 	} catch (const std::bad_alloc&) {
 		errno = ENOMEM;
 		return false;
 	}
-	// Each field's next in its bucket, from the last field back.
-	for (size_t i = storage.field_count(); i-- > 0;) {
+	// Each later field's next in its bucket, from the last field back, and the first later
+	// field of each bucket.
+	int32 first_later[buckets] = {-1, -1, -1, -1, -1};
+	for (size_t i = count; i-- > as_read;) {
 		uint32 bucket = storage.field(i).bucket;
-		next[i] = head.hash_table[bucket];
-		head.hash_table[bucket] = int32(i);
+		next[i - as_read] = first_later[bucket];
+		first_later[bucket] = int32(i);
 	}
+	// The last field of each bucket among those as read, found from the last one back; a
+	// bucket with none of them starts at its first later field.
+	int32 last_as_read[buckets] = {-1, -1, -1, -1, -1};
+	uint32 buckets_seen = 0;
+	for (size_t i = as_read; i-- > 0 && buckets_seen < buckets;) {
+		uint32 bucket = storage.field(i).bucket;
+		if (last_as_read[bucket] < 0) {
+			last_as_read[bucket] = int32(i);
+			buckets_seen++;
+		}
+	}
+	for (uint32 b = 0; b < buckets; b++)
+		head.hash_table[b] = last_as_read[b] >= 0 ? storage.bucket_head_as_read(b) : first_later[b];
 	char bytes[header_size];
 	message_format::encode_header(head, bytes);
 	bool written = out->put(bytes, header_size);
+	// The headers as read, in runs between those whose next field is set afresh.
+	int32 patched[buckets];
+	std::copy(last_as_read, last_as_read + buckets, patched);
+	std::sort(patched, patched + buckets);
+	size_t sent = 0;
+	for (uint32 b = 0; written && b < buckets; b++) {
+		if (patched[b] < 0)
+			continue;
+		size_t i = size_t(patched[b]);
+		written = out->keep(storage.field_header_as_read(sent), (i - sent) * field_header_size);
+		memcpy(bytes, storage.field_header_as_read(i), field_header_size);
+		message_format::store32(uint32(first_later[storage.field(i).bucket]), bytes + 20);
+		written = written && out->put(bytes, field_header_size);
+		sent = i + 1;
+	}
+	if (written && sent < as_read)
+		written =
+			out->keep(storage.field_header_as_read(sent), (as_read - sent) * field_header_size);
+	// The names and items of the fields as read lie one after another.
 	uint32 offset = 0;
-	for (size_t i = 0; written && i < storage.field_count(); i++) {
+	if (as_read > 0) {
+		message_storage::field_view first = storage.field(0), last = storage.field(as_read - 1);
+		offset = uint32(last.items + last.items_size - first.name);
+	}
+	for (size_t i = as_read; written && i < count; i++) {
 		message_storage::field_view field = storage.field(i);
-		message_format::encode_field(field_header_of(field, offset, next[i]), bytes);
+		message_format::encode_field(field_header_of(field, offset, next[i - as_read]), bytes);
 		written = out->put(bytes, field_header_size);
 		offset += uint32(field.name_length + 1) + field.items_size;
 	}
-	for (size_t i = 0; written && i < storage.field_count(); i++) {
+	if (written && as_read > 0) {
+		message_storage::field_view first = storage.field(0), last = storage.field(as_read - 1);
+		written = out->keep(first.name, size_t(last.items + last.items_size - first.name));
+	}
+	for (size_t i = as_read; written && i < count; i++) {
 		message_storage::field_view field = storage.field(i);
 		written = out->keep(field.name, field.name_length + 1) &&
 			out->keep(field.items, field.items_size);

@@ -51,6 +51,21 @@ inline void sip_round(uint64& v0, uint64& v1, uint64& v2, uint64& v3)
 	v2 = rotate(v2, 32);
 }
 
+// The eight bytes at in as a little-endian word, as the hash takes them.
+inline uint64 little_endian_word(const unsigned char* in)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+	uint64 word;
+	memcpy(&word, in, sizeof(word));
+	return word;
+#else
+	uint64 word = 0;
+	for (int b = 0; b < 8; b++)
+		word |= uint64(in[b]) << (8 * b);
+	return word;
+#endif
+}
+
 uint32 keyed_hash(const char* name, size_t length)
 {
 	static const hash_key key = process_hash_key();
@@ -59,9 +74,7 @@ uint32 keyed_hash(const char* name, size_t length)
 	const unsigned char* in = reinterpret_cast<const unsigned char*>(name);
 	size_t whole = length - length % 8;
 	for (size_t i = 0; i < whole; i += 8) {
-		uint64 m = 0;
-		for (int b = 0; b < 8; b++)
-			m |= uint64(in[i + b]) << (8 * b);
+		uint64 m = little_endian_word(in + i);
 		v3 ^= m;
 		sip_round(v0, v1, v2, v3);
 		v0 ^= m;
@@ -174,9 +187,12 @@ void message_name_index::remove(uint32 field, const names& all)
 		}
 	}
 	slots_[hole] = 0;
-	for (uint32& entry : slots_) {
-		if (entry > field + 1)
-			entry--;
+	// Only fields after the one taken out are numbered afresh: none when it was the last.
+	if (field + 1 < count_) {
+		for (uint32& entry : slots_) {
+			if (entry > field + 1)
+				entry--;
+		}
 	}
 	count_--;
 }

@@ -11,6 +11,7 @@
 #include "MessageBuffer.h"
 
 #include <cstddef>
+#include <utility>
 
 // Finds a message's field by its name in O(1), whatever the names: a table of field numbers,
 // hashed with a key drawn once per process, so that names that land together cannot be
@@ -42,7 +43,11 @@ public:
 	bool build(size_t count, const names& all);
 	void clear();
 
-	void swap(message_name_index& other) { slots_.swap(other.slots_); }
+	void swap(message_name_index& other)
+	{
+		slots_.swap(other.slots_);
+		std::swap(count_, other.count_);
+	}
 
 private:
 	typedef std::vector<uint32, buffer_allocator<uint32>> slot_buffer;

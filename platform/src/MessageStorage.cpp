@@ -191,6 +191,7 @@ status_t message_storage::load_taking(byte_buffer& bytes, uint32* what)
 	}
 	memcpy(parsed.header_words_, head.words, sizeof(parsed.header_words_));
 	parsed.live_data_ = head.data_size;
+	parsed.as_read_ = parsed.fields_.size();
 	*what = head.what;
 	take(parsed);
 	return B_OK;
@@ -205,6 +206,17 @@ void message_storage::take(message_storage& other)
 	std::swap(header_words_, other.header_words_);
 	std::swap(live_data_, other.live_data_);
 	std::swap(dead_, other.dead_);
+	std::swap(as_read_, other.as_read_);
+}
+
+const char* message_storage::field_header_as_read(size_t index) const
+{
+	return bytes_.data() + message_format::header_size + index * message_format::field_header_size;
+}
+
+int32 message_storage::bucket_head_as_read(uint32 bucket) const
+{
+	return int32(message_format::load32(bytes_.data() + 48 + 4 * bucket));
 }
 
 message_storage::field_view message_storage::field(size_t index) const
@@ -352,6 +364,7 @@ void message_storage::compact()
 		field.room = 0;
 	}
 	bytes_.swap(compacted);
+	as_read_ = 0;
 	note_bytes_moved(live_data_);
 	for (field_record& field : fields_) {
 		if (field.marks != 0 && marks_[field.marks - 1].taken > 0)
@@ -415,6 +428,7 @@ void message_storage::make_empty()
 	byte_buffer().swap(bytes_);
 	index_.clear();
 	live_data_ = dead_ = 0;
+	as_read_ = 0;
 }
 
 status_t message_storage::add_data(
@@ -495,6 +509,7 @@ status_t message_storage::add_data(
 			live_data_ += name_bytes;
 		}
 		field_record& field = fields_[size_t(found)];
+		as_read_ = std::min(as_read_, size_t(found));
 		grow_field(field, uint32(item_bytes), exact);
 		char* at = bytes_.data() + field.items + field.size;
 		if (sized) {
@@ -526,6 +541,7 @@ status_t message_storage::add_data(
 void message_storage::remove_field(int32 index)
 {
 	field_record& field = fields_[size_t(index)];
+	as_read_ = std::min(as_read_, size_t(index));
 	release_marks(field);
 	live_data_ -= size_t(field.name_length) + field.size;
 	index_.remove(uint32(index), field_names(*this));
@@ -553,6 +569,7 @@ status_t message_storage::remove_data(const char* name, int32 index)
 	field_record& field = fields_[size_t(found)];
 	if (uint32(index) >= field.count)
 		return B_BAD_INDEX;
+	as_read_ = std::min(as_read_, size_t(found));
 	if (field.count == 1) {
 		remove_field(found);
 		return B_OK;

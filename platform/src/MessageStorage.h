@@ -67,6 +67,12 @@ public:
 	const uint32* header_words() const { return header_words_; }
 	// The bytes of names and items that the fields hold.
 	size_t data_size() const { return live_data_; }
+	// How many of the first fields are as they were read, with their headers and bytes where
+	// the read left them: a writer sends those as they lie. The header of field index of them,
+	// and the first field of a bucket as the read gave it, or -1.
+	size_t fields_as_read() const { return as_read_; }
+	const char* field_header_as_read(size_t index) const;
+	int32 bucket_head_as_read(uint32 bucket) const;
 
 	// The calls of BMessage that work on the fields; the statuses are BMessage's. add_data
 	// takes an item of no bytes, which only a flattened message brings.
@@ -145,6 +151,8 @@ private:
 	// Bytes of names and items that the fields hold, and bytes that no field holds any more.
 	size_t live_data_ = 0;
 	size_t dead_ = 0;
+	// The first fields that are as the read left them, the buffer starting with what it read.
+	size_t as_read_ = 0;
 };
 
 // The most bytes a message's buffer holds: places in it are 32 bits.

@@ -276,4 +276,61 @@ TEST(MessageStorage, FieldsOfManyItemsReadAndWrittenThroughFilesKeepEveryItem)
 	expect_matches(storage, model, -1);
 }
 
+// A message read from bytes and then changed is written to a file as flattening it into
+// memory lays it out, whichever of its first fields are still as they were read: fields of
+// every bucket, each change below touching the fields at one place.
+TEST(MessageStorage, FieldsKeptAsReadAreWrittenAsFlatteningLaysThemOut)
+{
+	struct change
+	{
+		const char* what;
+		std::function<void(message_storage&)> apply;
+	};
+	auto add = [](message_storage& storage, const char* name, const std::string& bytes) {
+		ASSERT_EQ(storage.add_data(name, B_RAW_TYPE, bytes.data(), bytes.size(), false), B_OK);
+	};
+	const std::vector<change> changes = {
+		{"nothing", [](message_storage&) {}},
+		{"a new field", [&](message_storage& s) { add(s, "new", "abc"); }},
+		{"the last field removed", [](message_storage& s) { s.remove_name("f29"); }},
+		{"the last field removed and added again",
+			[&](message_storage& s) {
+				s.remove_name("f29");
+				add(s, "f29", "again");
+			}},
+		{"the first field removed", [](message_storage& s) { s.remove_name("f0"); }},
+		{"a middle field removed", [](message_storage& s) { s.remove_name("f13"); }},
+		{"an item added to the first field", [&](message_storage& s) { add(s, "f0", "more"); }},
+		{"an item added to a middle field", [&](message_storage& s) { add(s, "f17", "more"); }},
+		{"the first item of a middle field removed",
+			[](message_storage& s) { ASSERT_EQ(s.remove_data("f11", 0), B_OK); }},
+		{"the last item of the last field removed",
+			[](message_storage& s) { ASSERT_EQ(s.remove_data("f29", 1), B_OK); }},
+		{"every field removed and one added",
+			[&](message_storage& s) {
+				s.make_empty();
+				add(s, "only", "x");
+			}},
+	};
+	message_storage source;
+	for (int i = 0; i < 30; i++) {
+		std::string name = "f" + std::to_string(i);
+		add(source, name.c_str(), std::string(size_t(i % 7), char('a' + i % 26)));
+		add(source, name.c_str(), name);
+	}
+	const std::vector<char> original = flattened(source);
+	for (const change& each : changes) {
+		SCOPED_TRACE(each.what);
+		message_storage storage;
+		message_storage::byte_buffer bytes(original.begin(), original.end());
+		uint32 what = 0;
+		ASSERT_EQ(storage.load_taking(bytes, &what), B_OK);
+		each.apply(storage);
+		message_storage::byte_buffer written = written_to_file(storage);
+		EXPECT_EQ(std::vector<char>(written.begin(), written.end()), flattened(storage));
+		message_storage again;
+		EXPECT_EQ(again.load_taking(written, &what), B_OK);
+	}
+}
+
 } // namespace
