@@ -198,55 +198,66 @@ void message_name_index::remove(uint32 field, const names& all)
 }
 
 // The fields sorted by their homes (a radix sort of hash and number pairs) are placed one
-// after another with no probing, and names that hash alike, side by side then, are checked
-// for a second field of one name.
+// after another with no probing, and names that hash alike, side by side in their home then,
+// are checked for a second field of one name.
 bool message_name_index::build(size_t count, const names& all)
 {
 	// With room for a few more, so that the fields a program adds to what it read take no
 	// new table.
 	size_t size = table_size_for(count + 16);
-	slot_buffer table(size, 0);
 	if (count == 0) {
-		slots_.swap(table);
+		slot_buffer(size, 0).swap(slots_);
 		count_ = 0;
 		return true;
 	}
-	std::vector<uint64, buffer_allocator<uint64>> pairs(count);
+	slot_buffer table(size);
+	std::vector<uint64, uncleared_allocator<uint64>> pairs(count);
 	for (size_t i = 0; i < count; i++) {
 		size_t length;
 		const char* name = all.name_of(uint32(i), &length);
 		pairs[i] = uint64(keyed_hash(name, length)) << 32 | i;
 	}
 	// The new table's slots, two to a pair, are the sort's other buffer, so that a load
-	// needs no third; its bytes are reached through memcpy, never taken for pairs. Four
-	// passes leave the pairs sorted where they started.
+	// needs no third; its bytes are reached through memcpy, never taken for pairs. The sort
+	// needs only the bits of the hash that make a home: two passes over them, or four over
+	// the whole hash in a table too large for two, leave the pairs sorted where they started.
 	static_assert(sizeof(uint64) == 2 * sizeof(uint32), "two slots hold one pair");
 	char* buffers[2] = {
 		reinterpret_cast<char*>(pairs.data()), reinterpret_cast<char*>(table.data())};
-	for (int pass = 0; pass < 4; pass++) {
+	const int home_bits = __builtin_ctzll(size);
+	const int max_digit_bits = 11;
+	const bool two_passes = home_bits <= 2 * max_digit_bits;
+	const int passes = two_passes ? 2 : 4;
+	for (int pass = 0; pass < passes; pass++) {
 		const char* from = buffers[pass % 2];
 		char* to = buffers[1 - pass % 2];
-		int shift = 32 + 8 * pass;
-		size_t counts[257] = {0};
+		int low_bits = home_bits / 2;
+		int digit_bits = two_passes ? (pass == 0 ? low_bits : home_bits - low_bits) : 8;
+		int shift = two_passes ? 64 - home_bits + (pass == 0 ? 0 : low_bits) : 32 + 8 * pass;
+		uint64 mask = (uint64(1) << digit_bits) - 1;
+		size_t counts[(1 << max_digit_bits) + 1];
+		std::fill(counts, counts + mask + 2, 0);
 		uint64 pair;
 		for (size_t i = 0; i < count; i++) {
 			memcpy(&pair, from + i * sizeof(pair), sizeof(pair));
-			counts[((pair >> shift) & 0xff) + 1]++;
+			counts[((pair >> shift) & mask) + 1]++;
 		}
-		for (int digit = 0; digit < 256; digit++)
+		for (uint64 digit = 0; digit < mask + 1; digit++)
 			counts[digit + 1] += counts[digit];
 		for (size_t i = 0; i < count; i++) {
 			memcpy(&pair, from + i * sizeof(pair), sizeof(pair));
-			memcpy(to + counts[(pair >> shift) & 0xff]++ * sizeof(pair), &pair, sizeof(pair));
+			memcpy(to + counts[(pair >> shift) & mask]++ * sizeof(pair), &pair, sizeof(pair));
 		}
 	}
 	std::fill(table.begin(), table.end(), 0);
 	for (size_t i = 1; i < count; i++) {
 		uint32 hash = uint32(pairs[i] >> 32);
-		size_t length;
-		const char* name = all.name_of(uint32(pairs[i]), &length);
-		for (size_t j = i; j-- > 0 && uint32(pairs[j] >> 32) == hash;) {
-			size_t other_length;
+		size_t home = home_slot(hash, size);
+		for (size_t j = i; j-- > 0 && home_slot(uint32(pairs[j] >> 32), size) == home;) {
+			if (uint32(pairs[j] >> 32) != hash)
+				continue;
+			size_t length, other_length;
+			const char* name = all.name_of(uint32(pairs[i]), &length);
 			const char* other = all.name_of(uint32(pairs[j]), &other_length);
 			if (same_name(name, length, other, other_length))
 				return false;

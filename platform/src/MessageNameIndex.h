@@ -50,7 +50,8 @@ public:
 	}
 
 private:
-	typedef std::vector<uint32, buffer_allocator<uint32>> slot_buffer;
+	// Not cleared when made without a value: a build fills every slot it uses.
+	typedef std::vector<uint32, uncleared_allocator<uint32>> slot_buffer;
 
 	size_t home_of(uint32 field, const names& all) const;
 	void place(uint32 field, size_t home);
