@@ -63,6 +63,7 @@ void default_header_words(uint32 words[header_word_count]);
 inline uint32 name_hash(const char* name, size_t length)
 {
 	uint32 hash = 0;
+#pragma GCC unroll 4
 	for (size_t i = 0; i < length; i++) {
 		hash = (hash << 7) ^ (hash >> 24);
 		hash ^= uint32(int32(static_cast<signed char>(name[i])));

@@ -80,7 +80,15 @@ uint32 keyed_hash(const char* name, size_t length)
 		v0 ^= m;
 	}
 	uint64 last = uint64(length & 0xff) << 56;
-	for (size_t b = 0; b < length % 8; b++)
+	size_t left = length % 8;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+	// The bytes left over are the top of the name's last eight, when it has eight.
+	if (left > 0 && length >= 8) {
+		last |= little_endian_word(in + length - 8) >> (8 * (8 - left));
+		left = 0;
+	}
+#endif
+	for (size_t b = 0; b < left; b++)
 		last |= uint64(in[whole + b]) << (8 * b);
 	v3 ^= last;
 	sip_round(v0, v1, v2, v3);
