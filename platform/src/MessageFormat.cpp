@@ -154,7 +154,8 @@ status_t read(const char* data, size_t size, header* head, field_reader& reader)
 			return B_BAD_VALUE;
 		chain_next[bucket] = field.next_field;
 		const char* items = name + field.name_length;
-		if (fixed ? field.data_size % field.count != 0 : !check_sized_items(field, items, reader))
+		if (fixed ? field.count > 1 && field.data_size % field.count != 0
+				  : !check_sized_items(field, items, reader))
 			return B_BAD_VALUE;
 		if (!reader.field(i, field, name, items, bucket))
 			return B_BAD_VALUE;

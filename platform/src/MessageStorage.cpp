@@ -115,8 +115,9 @@ public:
 		bool fixed = (header.flags & message_format::field_flag_fixed_size) != 0;
 		if (type_is_fixed_size_of(header.type, &typed)) {
 			// An item of a type of known size is read only at that size, as it is added.
-			if (fixed ? header.data_size / header.count != typed
-					  : header.data_size != header.count * (4 + typed))
+			// The reader has made sure that a fixed field's items share its bytes evenly.
+			if (fixed ? header.data_size != uint64(header.count) * typed
+					  : header.data_size != uint64(header.count) * (4 + typed))
 				return false;
 			for (uint32 place = 0; !fixed && place < header.data_size; place += 4 + typed) {
 				if (message_format::load32(items + place) != typed)
