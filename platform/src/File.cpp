@@ -11,7 +11,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -58,19 +57,18 @@ status_t BFile::SetTo(const entry_ref* ref, uint32 openMode)
 	Unset();
 	if (ref == NULL || ref->path.empty() || (openMode & ~known_modes) != 0)
 		return status_ = B_BAD_VALUE;
-	// Opened without waiting, so that a FIFO or a device is refused, not waited on; a plain
-	// file then waits as usual.
+	// Erasing a file opened only for reading is refused, not done: the host's open() would
+	// empty the file all the same.
+	if ((openMode & access_modes) == B_READ_ONLY && (openMode & B_ERASE_FILE) != 0)
+		return status_ = B_BAD_VALUE;
+	// Any kind of file opens, a FIFO or a device too, and the open never waits: a FIFO
+	// opened for reading does not wait for a writer. Reads and writes then wait as usual.
 	int flags = host_open_flags(openMode);
 	int fd = open(ref->path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
 	if (fd < 0)
 		return status_ = status_from_errno(errno);
-	struct stat st;
 	status_t status = B_OK;
-	if (fstat(fd, &st) != 0)
-		status = status_from_errno(errno);
-	else if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
-		status = B_BAD_VALUE;
-	else if (fcntl(fd, F_SETFL, flags & O_APPEND) != 0)
+	if (fcntl(fd, F_SETFL, flags & O_APPEND) != 0)
 		status = status_from_errno(errno);
 	if (status != B_OK) {
 		close(fd);

@@ -351,6 +351,11 @@ status_t BResources::SetTo(const BFile* file, bool clobber)
 		else
 			fd_ = fd;
 	}
+	// Resources lie only in a plain file: a FIFO or a device would be waited on for ever,
+	// or read without end.
+	struct stat st;
+	if (status == B_OK && (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)))
+		status = B_BAD_VALUE;
 	if (status == B_OK) {
 		read_only_ = !file->IsWritable();
 		status = read_resources(clobber);

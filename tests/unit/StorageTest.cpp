@@ -11,6 +11,7 @@
 #include <fs_attr.h>
 
 #include <climits>
+#include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -714,6 +715,55 @@ TEST_F(StorageTest, AnEntryAnswersFromTheFileSystemAtEachCall)
 }
 
 // What the platform's kits give for paths that cannot name an entry.
+// A file of any kind opens as on the platform, and the open never waits: a FIFO with no
+// writer, or with no reader, and a device. Resources are looked for only in a plain file.
+// Erasing a file opened only for reading is refused and leaves the file whole.
+TEST_F(StorageTest, FilesThatAreNoPlainFilesOpenWithoutWaiting)
+{
+	const std::string fifo = folder + "/fifo";
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+	const std::string text = scratch.make_file("text", "kept");
+	const struct
+	{
+		const char* what;
+		std::string path;
+		uint32 mode;
+		status_t status;
+	} cases[] = {
+		{"/dev/null read-write", "/dev/null", B_READ_WRITE, B_OK},
+		{"/dev/null read-only", "/dev/null", B_READ_ONLY, B_OK},
+		{"a FIFO read-write", fifo, B_READ_WRITE, B_OK},
+		{"a FIFO read-only, no writer", fifo, B_READ_ONLY, B_OK},
+		{"a plain file read-only and erased", text, B_READ_ONLY | B_ERASE_FILE, B_BAD_VALUE},
+		{"a plain file read-write and erased", text, B_READ_WRITE | B_ERASE_FILE, B_OK},
+	};
+	for (const auto& item : cases) {
+		SCOPED_TRACE(item.what);
+		const std::string before = read_file(text);
+		// In a child with an alarm, so that an open that waits fails the case, not the run.
+		int status = run_in_child([&] {
+			alarm(5);
+			BFile file(item.path.c_str(), item.mode);
+			return file.InitCheck() == item.status ? 0 : 1;
+		});
+		EXPECT_EQ(status, 0) << (status == 128 + SIGALRM ? "the open waited" : "another status");
+		if (item.status != B_OK) {
+			EXPECT_EQ(read_file(text), before) << "a refused open changed the file";
+		}
+	}
+	EXPECT_EQ(read_file(text), "") << "an erasing open that is allowed empties the file";
+
+	for (const std::string& path : {std::string("/dev/null"), fifo}) {
+		SCOPED_TRACE(path);
+		int status = run_in_child([&] {
+			alarm(5);
+			BResources resources;
+			return resources.SetTo(path.c_str()) == B_BAD_VALUE ? 0 : 1;
+		});
+		EXPECT_EQ(status, 0) << (status == 128 + SIGALRM ? "the read waited" : "another status");
+	}
+}
+
 TEST_F(StorageTest, PathsThatNameNoEntryGiveThePlatformsStatuses)
 {
 	const std::string root = scratch.path();
