@@ -9,6 +9,7 @@
 #include <Entry.h>
 #include <File.h>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // The resources of a file: typed, numbered, named blocks of bytes, in the platform's resource
@@ -73,9 +74,15 @@ private:
 	status_t read_resources(bool clobber);
 	// The place of the first resource of that type and id, or -1.
 	ssize_t find(type_code type, int32 id) const;
+	// Drops the places of the resources, after a change that moves them.
+	void forget_places();
 	void forget_file();
 
 	std::vector<resource> resources_;
+	// Where the first resource of each type and id stands, made by the first lookup that
+	// needs it, so that a run of lookups is linear; empty and not made while it is unknown.
+	mutable std::unordered_map<uint64, size_t> places_;
+	mutable bool places_made_;
 	int fd_;
 	// Where the resources start in the file: after the magic of a resource file, or at the
 	// aligned end of an ELF file's data.

@@ -297,8 +297,8 @@ struct parsed_info
 } // namespace
 
 BResources::BResources()
-	: fd_(-1), resources_offset_(0), is_elf_(false), read_only_(false), changed_(false),
-	  damage_(NULL)
+	: places_made_(false), fd_(-1), resources_offset_(0), is_elf_(false), read_only_(false),
+	  changed_(false), damage_(NULL)
 {
 }
 
@@ -312,9 +312,16 @@ BResources::~BResources()
 	Unset();
 }
 
+void BResources::forget_places()
+{
+	places_.clear();
+	places_made_ = false;
+}
+
 void BResources::forget_file()
 {
 	resources_.clear();
+	forget_places();
 	if (fd_ >= 0)
 		close(fd_);
 	fd_ = -1;
@@ -425,6 +432,7 @@ status_t BResources::read_resources(bool clobber)
 			return B_NOT_ALLOWED;
 		// What the file holds there, or what it is, makes way for no resources at once.
 		resources_.clear();
+		forget_places();
 		changed_ = true;
 		return Sync();
 	}
@@ -574,25 +582,51 @@ status_t BResources::read_resources(bool clobber)
 				read.push_back(std::move(item));
 			}
 			resources_ = std::move(read);
+			forget_places();
 			return true;
 		};
 		parse();
 	} catch (const std::bad_alloc&) {
 		parsed = {B_NO_MEMORY, NULL};
 	}
-	if (parsed.status != B_OK)
+	if (parsed.status != B_OK) {
 		resources_.clear();
+		forget_places();
+	}
 	damage_ = parsed.reason;
 	return parsed.status;
 }
 
+namespace {
+
+uint64 place_key(type_code type, int32 id)
+{
+	return uint64(type) << 32 | uint32(id);
+}
+
+} // namespace
+
 ssize_t BResources::find(type_code type, int32 id) const
 {
-	for (size_t i = 0; i < resources_.size(); i++) {
-		if (resources_[i].type == type && resources_[i].id == id)
-			return ssize_t(i);
+	if (!places_made_) {
+		try {
+			places_.reserve(resources_.size());
+			// The first of several resources of one type and id keeps its place.
+			for (size_t i = 0; i < resources_.size(); i++)
+				places_.emplace(place_key(resources_[i].type, resources_[i].id), i);
+			places_made_ = true;
+		} catch (const std::bad_alloc&) {
+			// Without room for the places, the resources are looked through one by one.
+			places_.clear();
+			for (size_t i = 0; i < resources_.size(); i++) {
+				if (resources_[i].type == type && resources_[i].id == id)
+					return ssize_t(i);
+			}
+			return -1;
+		}
 	}
-	return -1;
+	auto found = places_.find(place_key(type, id));
+	return found == places_.end() ? -1 : ssize_t(found->second);
 }
 
 bool BResources::HasResource(type_code type, int32 id)
@@ -646,13 +680,26 @@ status_t BResources::AddResource(
 		const char* bytes = static_cast<const char*>(data);
 		resource added{type, id, std::string(name != NULL ? name : "", name_length),
 			std::vector<char>(bytes, bytes + length)};
-		resources_.reserve(resources_.size() + 1);
+		// Room grows twofold, so that a run of additions moves each resource a few times, not
+		// once an addition.
+		if (resources_.size() == resources_.capacity())
+			resources_.reserve(std::max<size_t>(16, resources_.capacity() * 2));
 		// Nothing below allocates: a replaced resource goes, and the new one is the last.
 		if (replaced >= 0)
 			resources_.erase(resources_.begin() + replaced);
 		resources_.push_back(std::move(added));
 	} catch (const std::bad_alloc&) {
 		return B_NO_MEMORY;
+	}
+	// A replaced resource moved those after it; an added one takes the last place.
+	if (replaced >= 0) {
+		forget_places();
+	} else if (places_made_) {
+		try {
+			places_.emplace(place_key(type, id), resources_.size() - 1);
+		} catch (const std::bad_alloc&) {
+			forget_places();
+		}
 	}
 	changed_ = true;
 	return B_OK;
@@ -666,6 +713,7 @@ status_t BResources::RemoveResource(type_code type, int32 id)
 	if (place < 0)
 		return B_BAD_VALUE;
 	resources_.erase(resources_.begin() + place);
+	forget_places();
 	changed_ = true;
 	return B_OK;
 }

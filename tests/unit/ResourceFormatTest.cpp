@@ -409,6 +409,36 @@ TEST(ResourceFormat, BResourcesAnswersAsThePlatformsKit)
 	}
 }
 
+// Lookups by type and id find each resource where it stands after every change: additions,
+// a replacement that moves one to the end, a removal, with lookups made between them.
+TEST(ResourceFormat, LookupsFollowEveryChange)
+{
+	BResources resources;
+	const type_code text = code("CSTR");
+	auto loaded = [&](int32 id) {
+		size_t size = 0;
+		const void* data = resources.LoadResource(text, id, &size);
+		return data == NULL ? std::string("(none)")
+							: std::string(static_cast<const char*>(data), size);
+	};
+	for (int32 id = 1; id <= 3; id++) {
+		std::string value = "v" + std::to_string(id);
+		ASSERT_EQ(resources.AddResource(text, id, value.data(), value.size()), B_OK);
+		EXPECT_EQ(loaded(id), value);
+	}
+	ASSERT_EQ(resources.AddResource(text, 1, "new", 3), B_OK);
+	EXPECT_EQ(loaded(1), "new");
+	EXPECT_EQ(loaded(2), "v2");
+	EXPECT_EQ(loaded(3), "v3");
+	ASSERT_EQ(resources.RemoveResource(text, 2), B_OK);
+	EXPECT_EQ(loaded(2), "(none)");
+	EXPECT_EQ(loaded(3), "v3");
+	EXPECT_EQ(loaded(1), "new");
+	ASSERT_EQ(resources.AddResource(text, 4, "v4", 2), B_OK);
+	EXPECT_EQ(loaded(4), "v4");
+	EXPECT_EQ(loaded(1), "new");
+}
+
 // Out of memory, adding a large resource and reading one give B_NO_MEMORY and change nothing.
 TEST(ResourceFormat, OutOfMemoryGivesNoMemoryAndChangesNothing)
 {
