@@ -566,6 +566,19 @@ status_t BResources::read_resources(bool clobber)
 				}
 			}
 
+			// The data of every resource in one read: from the first byte any of them holds
+			// to the last, all within the part already checked.
+			uint64 data_start = part_size, data_end = 0;
+			for (const index_entry& entry : entries) {
+				if (entry.named && entry.size > 0) {
+					data_start = std::min<uint64>(data_start, entry.offset);
+					data_end = std::max<uint64>(data_end, uint64(entry.offset) + entry.size);
+				}
+			}
+			std::vector<char> data(data_end > data_start ? size_t(data_end - data_start) : 0);
+			if (!data.empty() && !read_exactly(fd_, base + data_start, data.data(), data.size()))
+				return damaged(
+					B_IO_ERROR, "its resources are damaged (the data of one ends past the file)");
 			std::vector<resource> read;
 			read.reserve(entries.size());
 			for (size_t i = 0; i < entries.size(); i++) {
@@ -574,9 +587,9 @@ status_t BResources::read_resources(bool clobber)
 					continue;
 				resource item{infos[i].type, infos[i].id, std::move(infos[i].name),
 					std::vector<char>(entries[i].size)};
-				if (!read_exactly(fd_, base + entries[i].offset, item.data.data(), entries[i].size))
-					return damaged(B_IO_ERROR,
-						"its resources are damaged (the data of one ends past the file)");
+				if (entries[i].size > 0)
+					memcpy(item.data.data(), data.data() + (entries[i].offset - data_start),
+						entries[i].size);
 				if (big)
 					swap_data(item.type, &item.data);
 				read.push_back(std::move(item));
