@@ -67,10 +67,8 @@ status_t BFile::SetTo(const entry_ref* ref, uint32 openMode)
 	int fd = open(ref->path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
 	if (fd < 0)
 		return status_ = status_from_errno(errno);
-	status_t status = B_OK;
-	if (fcntl(fd, F_SETFL, flags & O_APPEND) != 0)
-		status = status_from_errno(errno);
-	if (status != B_OK) {
+	if (fcntl(fd, F_SETFL, flags & O_APPEND) != 0) {
+		status_t status = status_from_errno(errno);
 		close(fd);
 		return status_ = status;
 	}
