@@ -96,7 +96,7 @@ private:
 		message_storage& operator*() const;
 
 	private:
-		alignas(8) unsigned char bytes_[160];
+		alignas(8) unsigned char bytes_[224];
 	};
 
 	storage_handle storage_;

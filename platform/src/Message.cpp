@@ -13,7 +13,7 @@
 #include <limits>
 #include <new>
 
-static_assert(sizeof(message_storage) <= 160 && alignof(message_storage) <= 8,
+static_assert(sizeof(message_storage) <= 224 && alignof(message_storage) <= 8,
 	"a message's storage fits the room the message keeps for it");
 
 BMessage::storage_handle::storage_handle()

@@ -65,17 +65,6 @@ void encode_field(const field_header& field, char* out)
 	store32(uint32(field.next_field), out + 20);
 }
 
-void decode_field(const char* in, field_header* field)
-{
-	memcpy(&field->flags, in, 2);
-	memcpy(&field->name_length, in + 2, 2);
-	field->type = load32(in + 4);
-	field->count = load32(in + 8);
-	field->data_size = load32(in + 12);
-	field->offset = load32(in + 16);
-	field->next_field = int32(load32(in + 20));
-}
-
 bool declared_size(const char* head, size_t* size)
 {
 	uint64 total =
@@ -84,89 +73,6 @@ bool declared_size(const char* head, size_t* size)
 		return false;
 	*size = size_t(total);
 	return true;
-}
-
-namespace {
-
-// The items of a field of items of their own sizes: each a size and that many bytes, count of
-// them filling data_size exactly.
-bool check_sized_items(const field_header& field, const char* items, field_reader& reader)
-{
-	uint32 place = 0;
-	for (uint32 item = 0; item < field.count; item++) {
-		if (field.data_size - place < 4)
-			return false;
-		uint32 size = load32(items + place);
-		if (size > field.data_size - place - 4)
-			return false;
-		if (item > 0 && item % mark_stride == 0)
-			reader.mark(item, place);
-		place += 4 + size;
-	}
-	return place == field.data_size;
-}
-
-} // namespace
-
-status_t read(const char* data, size_t size, header* head, field_reader& reader)
-{
-	if (data == NULL || size < 4 || load32(data) != format_code)
-		return B_NOT_A_MESSAGE;
-	if (size < header_size)
-		return B_BAD_VALUE;
-	decode_header(data, head);
-	uint32 flags = head->words[0];
-	if ((flags & flag_valid) == 0 || (flags & ~known_flags) != 0 ||
-		(flags & flag_pass_by_area) != 0 || head->hash_table_size != bucket_count)
-		return B_BAD_VALUE;
-	size_t total;
-	if (!declared_size(data, &total) || total != size)
-		return B_BAD_VALUE;
-	const uint32 count = head->field_count;
-	const char* table = data + header_size;
-	const char* area = table + size_t(count) * field_header_size;
-	// Each bucket's chain runs through its fields in the order of the table, and through no
-	// other: where each chain goes next is the next field of its bucket.
-	int32 chain_next[bucket_count];
-	for (uint32 b = 0; b < bucket_count; b++)
-		chain_next[b] = head->hash_table[b];
-	uint32 offset = 0;
-	for (uint32 i = 0; i < count; i++) {
-		field_header field;
-		decode_field(table + size_t(i) * field_header_size, &field);
-		bool fixed = (field.flags & field_flag_fixed_size) != 0;
-		if ((field.flags & ~(field_flag_valid | field_flag_fixed_size)) != 0 ||
-			(field.flags & field_flag_valid) == 0 || field.name_length == 0 || field.count == 0 ||
-			field.count > uint32(std::numeric_limits<int32>::max()) || field.offset != offset)
-			return B_BAD_VALUE;
-		if (field.name_length > head->data_size - offset ||
-			field.data_size > head->data_size - offset - field.name_length)
-			return B_BAD_VALUE;
-		const char* name = area + offset;
-		size_t length = field.name_length - 1;
-		if (name[length] != '\0' || memchr(name, '\0', length) != NULL)
-			return B_BAD_VALUE;
-		if (field.next_field < -1 || field.next_field >= int64(count) ||
-			(field.next_field >= 0 && uint32(field.next_field) <= i))
-			return B_BAD_VALUE;
-		uint32 bucket = bucket_of(name, length);
-		if (chain_next[bucket] != int32(i))
-			return B_BAD_VALUE;
-		chain_next[bucket] = field.next_field;
-		const char* items = name + field.name_length;
-		if (fixed ? field.count > 1 && field.data_size % field.count != 0
-				  : !check_sized_items(field, items, reader))
-			return B_BAD_VALUE;
-		if (!reader.field(i, field, name, items, bucket))
-			return B_BAD_VALUE;
-		offset += field.name_length + field.data_size;
-	}
-	// Every chain ends at its last field, and the fields fill the data.
-	for (uint32 b = 0; b < bucket_count; b++) {
-		if (chain_next[b] != -1)
-			return B_BAD_VALUE;
-	}
-	return offset == head->data_size ? B_OK : B_BAD_VALUE;
 }
 
 } // namespace message_format
@@ -340,19 +246,25 @@ bool write_flattened(const message_storage& storage, uint32 what, int fd)
 	// field of each bucket.
 	int32 first_later[buckets] = {-1, -1, -1, -1, -1};
 	for (size_t i = count; i-- > as_read;) {
-		uint32 bucket = storage.field(i).bucket;
+		uint32 bucket = storage.bucket(i);
 		next[i - as_read] = first_later[bucket];
 		first_later[bucket] = int32(i);
 	}
-	// The last field of each bucket among those as read, found from the last one back; a
-	// bucket with none of them starts at its first later field.
+	// The last field of each bucket among those as read, found from the last one back until
+	// every bucket whose first field is among them has been seen; a bucket with none of them
+	// starts at its first later field.
 	int32 last_as_read[buckets] = {-1, -1, -1, -1, -1};
-	uint32 buckets_seen = 0;
-	for (size_t i = as_read; i-- > 0 && buckets_seen < buckets;) {
-		uint32 bucket = storage.field(i).bucket;
+	uint32 buckets_to_see = 0;
+	for (uint32 b = 0; as_read > 0 && b < buckets; b++) {
+		int32 head_as_read = storage.bucket_head_as_read(b);
+		if (head_as_read >= 0 && size_t(head_as_read) < as_read)
+			buckets_to_see++;
+	}
+	for (size_t i = as_read; i-- > 0 && buckets_to_see > 0;) {
+		uint32 bucket = storage.bucket(i);
 		if (last_as_read[bucket] < 0) {
 			last_as_read[bucket] = int32(i);
-			buckets_seen++;
+			buckets_to_see--;
 		}
 	}
 	for (uint32 b = 0; b < buckets; b++)
@@ -371,7 +283,7 @@ bool write_flattened(const message_storage& storage, uint32 what, int fd)
 		size_t i = size_t(patched[b]);
 		written = out->keep(storage.field_header_as_read(sent), (i - sent) * field_header_size);
 		memcpy(bytes, storage.field_header_as_read(i), field_header_size);
-		message_format::store32(uint32(first_later[storage.field(i).bucket]), bytes + 20);
+		message_format::store32(uint32(first_later[storage.bucket(i)]), bytes + 20);
 		written = written && out->put(bytes, field_header_size);
 		sent = i + 1;
 	}

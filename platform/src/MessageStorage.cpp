@@ -76,22 +76,17 @@ size_t message_offset_limit()
 	return limit;
 }
 
-bool type_is_fixed_size_of(type_code type, size_t* size)
-{
-	switch (type) {
-	case B_RECT_TYPE:
-		*size = sizeof(BRect);
-		return true;
-	case B_INT32_TYPE:
-		*size = sizeof(int32);
-		return true;
-	default:
-		return false;
-	}
-}
-
 const char* message_storage::field_names::name_of(uint32 field, size_t* length) const
 {
+	if (field < storage_.as_read_) {
+		const char* header = storage_.field_header_as_read(field);
+		uint16 name_length;
+		memcpy(&name_length, header + 2, 2);
+		*length = size_t(name_length) - 1;
+		return storage_.bytes_.data() + message_format::header_size +
+			storage_.read_count_ * message_format::field_header_size +
+			message_format::load32(header + 16);
+	}
 	const field_record& record = storage_.fields_[field];
 	*length = size_t(record.name_length) - 1;
 	return storage_.bytes_.data() + record.name;
@@ -102,45 +97,77 @@ message_storage::message_storage()
 	message_format::default_header_words(header_words_);
 }
 
-// Builds the fields of a message that the format's reader reads from the bytes they stay in.
-class message_storage::loader : public message_format::field_reader
+// Checks each field that the format's reader reads, notes its name's tag for the check of
+// names that come twice, and keeps its marks; the field's header, name and items stay where
+// they lie, in the storage's buffer.
+class message_storage::loader
 {
 public:
-	loader(message_storage& storage, const char* base) : storage_(storage), base_(base) {}
+	loader(message_storage& storage, message_name_check& names)
+		: storage_(storage), names_(names), key_(message_name_index::key())
+	{
+	}
 
-	bool field(uint32, const message_format::field_header& header, const char* name,
-		const char* items, uint32 bucket) override
+	bool field(uint32 index, const message_format::field_header& header, const char* name,
+		const char* items, uint32)
 	{
 		size_t typed = 0;
-		bool fixed = (header.flags & message_format::field_flag_fixed_size) != 0;
-		if (type_is_fixed_size_of(header.type, &typed)) {
-			// An item of a type of known size is read only at that size, as it is added.
-			// The reader has made sure that a fixed field's items share its bytes evenly.
-			if (fixed ? header.data_size != uint64(header.count) * typed
-					  : header.data_size != uint64(header.count) * (4 + typed))
-				return false;
-			for (uint32 place = 0; !fixed && place < header.data_size; place += 4 + typed) {
-				if (message_format::load32(items + place) != typed)
-					return false;
-			}
-		}
-		field_record record = {uint32(name - base_), uint32(items - base_), header.data_size,
-			header.count, header.type, 0, 0, header.name_length, uint8(fixed), uint8(bucket)};
-		if (!pending_.places.empty()) {
-			storage_.marks_.push_back(item_marks());
-			storage_.marks_.back().places.swap(pending_.places);
-			record.marks = uint32(storage_.marks_.size());
-		}
-		storage_.fields_.push_back(record);
+		if (type_is_fixed_size_of(header.type, &typed) && !items_are_of_size(header, items, typed))
+			return false;
+		uint32 tag = message_name_index::tag_of(key_, name, size_t(header.name_length) - 1);
+		names_.prefetch(tag);
+		if (queued_ - noted_ == tags_ahead)
+			names_.note(queue_[noted_++ % tags_ahead]);
+		queue_[queued_++ % tags_ahead] = tag;
+		if (!pending_.places.empty())
+			keep_marks(index);
 		return true;
 	}
 
-	void mark(uint32, uint32 place_in_items) override { pending_.places.push_back(place_in_items); }
+	void mark(uint32, uint32 place_in_items) { pending_.places.push_back(place_in_items); }
+
+	// Notes the tags still queued.
+	void finish()
+	{
+		while (noted_ < queued_)
+			names_.note(queue_[noted_++ % tags_ahead]);
+	}
 
 private:
+	// A tag waits in the queue while the slot where it is noted is fetched, so that a large
+	// message costs no wait on memory for each name.
+	static const size_t tags_ahead = 8;
+
+	// An item of a type of known size is read only at that size, as it is added. The reader
+	// has made sure that a fixed field's items share its bytes evenly.
+	static bool items_are_of_size(
+		const message_format::field_header& header, const char* items, size_t typed)
+	{
+		if ((header.flags & message_format::field_flag_fixed_size) != 0)
+			return header.data_size == uint64(header.count) * typed;
+		if (header.data_size != uint64(header.count) * (4 + typed))
+			return false;
+		for (uint32 place = 0; place < header.data_size; place += 4 + typed) {
+			if (message_format::load32(items + place) != typed)
+				return false;
+		}
+		return true;
+	}
+
+	void keep_marks(uint32 index)
+	{
+		storage_.marks_.push_back(item_marks());
+		storage_.marks_.back().places.swap(pending_.places);
+		storage_.marks_as_read_.push_back(marks_as_read{index, uint32(storage_.marks_.size())});
+	}
+
 	message_storage& storage_;
-	const char* base_;
+	message_name_check& names_;
+	const message_name_index::hash_key& key_;
 	item_marks pending_;
+	uint32 queue_[tags_ahead];
+	size_t queued_ = 0;
+	size_t noted_ = 0;
 };
 
 status_t message_storage::load(const char* data, size_t size, uint32* what)
@@ -163,36 +190,44 @@ status_t message_storage::load_taking(byte_buffer& bytes, uint32* what)
 	size_t size = bytes.size();
 	if (size < 4 || message_format::load32(data) != message_format::format_code)
 		return B_NOT_A_MESSAGE;
+	if (size > message_offset_limit())
+		return B_NO_MEMORY;
 	message_storage parsed;
+	message_name_check names;
 	message_format::header head;
+	// The reader finds the names of the fields read so far in the buffer, which is the
+	// storage's while it reads, as the fields are its own as read.
+	parsed.bytes_.swap(bytes);
 	try {
-		if (size >= message_format::header_size) {
-			size_t most = (size - message_format::header_size) / message_format::field_header_size;
+		size_t declared = 0;
+		if (size >= message_format::header_size && message_format::declared_size(data, &declared) &&
+			declared == size) {
+			size_t count = message_format::load32(data + 40);
 			// Room too for the few fields that a program adds to what it read before it
 			// writes it back, as Copy does, so that those cost no copy of every record.
-			parsed.fields_.reserve(std::min<size_t>(message_format::load32(data + 40), most) + 16);
+			parsed.fields_.reserve(count + 16);
+			parsed.fields_.resize(count);
+			names.reserve(count);
+			parsed.as_read_ = parsed.read_count_ = count;
+			parsed.indexed_ = false;
 		}
-		loader reader(parsed, data);
+		loader reader(parsed, names);
 		status_t status = message_format::read(data, size, &head, reader);
-		if (status != B_OK)
-			return status;
-		if (size > message_offset_limit())
-			return B_NO_MEMORY;
-		// The index reads the names from the buffer, which is the storage's from here on.
-		parsed.bytes_.swap(bytes);
-		bool unique = parsed.index_.build(parsed.fields_.size(), field_names(parsed));
-		if (!unique) {
+		if (status == B_OK) {
+			reader.finish();
+			if (!names.suspects().empty() && parsed.has_name_twice(names.suspects()))
+				status = B_BAD_VALUE;
+		}
+		if (status != B_OK) {
 			parsed.bytes_.swap(bytes);
-			return B_BAD_VALUE;
+			return status;
 		}
 	} catch (const std::bad_alloc&) {
-		if (parsed.bytes_.data() == data)
-			parsed.bytes_.swap(bytes);
+		parsed.bytes_.swap(bytes);
 		return B_NO_MEMORY;
 	}
 	memcpy(parsed.header_words_, head.words, sizeof(parsed.header_words_));
 	parsed.live_data_ = head.data_size;
-	parsed.as_read_ = parsed.fields_.size();
 	*what = head.what;
 	take(parsed);
 	return B_OK;
@@ -208,6 +243,10 @@ void message_storage::take(message_storage& other)
 	std::swap(live_data_, other.live_data_);
 	std::swap(dead_, other.dead_);
 	std::swap(as_read_, other.as_read_);
+	std::swap(read_count_, other.read_count_);
+	std::swap(indexed_, other.indexed_);
+	std::swap(unindexed_steps_, other.unindexed_steps_);
+	marks_as_read_.swap(other.marks_as_read_);
 }
 
 const char* message_storage::field_header_as_read(size_t index) const
@@ -220,9 +259,39 @@ int32 message_storage::bucket_head_as_read(uint32 bucket) const
 	return int32(message_format::load32(bytes_.data() + 48 + 4 * bucket));
 }
 
+message_storage::field_record message_storage::record_as_read(size_t index) const
+{
+	message_format::field_header header;
+	message_format::decode_field(field_header_as_read(index), &header);
+	uint32 name = uint32(message_format::header_size +
+		read_count_ * message_format::field_header_size + header.offset);
+	uint32 marks = 0;
+	auto with_marks = std::lower_bound(marks_as_read_.begin(), marks_as_read_.end(), index,
+		[](const marks_as_read& entry, size_t field) { return entry.field < field; });
+	if (with_marks != marks_as_read_.end() && with_marks->field == index)
+		marks = with_marks->marks;
+	return field_record{name, name + header.name_length, header.data_size, header.count,
+		header.type, 0, marks, header.name_length,
+		uint8((header.flags & message_format::field_flag_fixed_size) != 0),
+		uint8(message_format::bucket_of(bytes_.data() + name, size_t(header.name_length) - 1))};
+}
+
+void message_storage::own_records_from(size_t index)
+{
+	for (size_t i = index; i < as_read_; i++)
+		fields_[i] = record_as_read(i);
+	as_read_ = std::min(as_read_, index);
+}
+
+message_storage::field_record& message_storage::own_record(size_t index)
+{
+	own_records_from(index);
+	return fields_[index];
+}
+
 message_storage::field_view message_storage::field(size_t index) const
 {
-	const field_record& record = fields_[index];
+	field_record record = this->record(index);
 	return field_view{bytes_.data() + record.name, size_t(record.name_length) - 1, record.type,
 		record.fixed_size != 0, record.count, record.bucket, bytes_.data() + record.items,
 		record.size};
@@ -249,18 +318,124 @@ uint32 message_storage::item_place(const field_record& field, uint32 index) cons
 	return place;
 }
 
+message_storage::item_span message_storage::item_of(const field_record& field, uint32 index) const
+{
+	uint32 place = item_place(field, index);
+	if (field.fixed_size)
+		return item_span{bytes_.data() + place, field.size / field.count};
+	return item_span{bytes_.data() + place + 4, message_format::load32(bytes_.data() + place)};
+}
+
 message_storage::item_span message_storage::item(size_t field, uint32 index) const
 {
-	const field_record& record = fields_[field];
-	uint32 place = item_place(record, index);
-	if (record.fixed_size)
-		return item_span{bytes_.data() + place, record.size / record.count};
-	return item_span{bytes_.data() + place + 4, message_format::load32(bytes_.data() + place)};
+	return item_of(record(field), index);
 }
 
 int32 message_storage::find(const char* name, size_t length) const
 {
-	return index_.find(name, length, field_names(*this));
+	if (indexed_)
+		return index_.find(name, length, field_names(*this));
+	size_t steps = 0;
+	int32 found = find_unindexed(name, length, &steps);
+	unindexed_steps_ += steps;
+	if (unindexed_steps_ > 4 * fields_.size() + 1024)
+		index_all();
+	return found;
+}
+
+int32 message_storage::find_unindexed(const char* name, size_t length, size_t* steps) const
+{
+	if (as_read_ > 0) {
+		const char* table = bytes_.data() + message_format::header_size;
+		const char* area = table + read_count_ * message_format::field_header_size;
+		int32 at = bucket_head_as_read(message_format::bucket_of(name, length));
+		while (at >= 0 && size_t(at) < as_read_) {
+			const char* header = table + size_t(at) * message_format::field_header_size;
+			// The chain runs forward through the table, a few fields at a step.
+			__builtin_prefetch(header + 16 * message_format::field_header_size);
+			++*steps;
+			uint16 name_length;
+			memcpy(&name_length, header + 2, 2);
+			if (name_length == length + 1 &&
+				memcmp(area + message_format::load32(header + 16), name, length) == 0)
+				return at;
+			at = int32(message_format::load32(header + 20));
+		}
+	}
+	for (size_t i = as_read_; i < fields_.size(); i++) {
+		++*steps;
+		const field_record& field = fields_[i];
+		if (size_t(field.name_length) - 1 == length &&
+			memcmp(bytes_.data() + field.name, name, length) == 0)
+			return int32(i);
+	}
+	return -1;
+}
+
+void message_storage::index_all() const
+{
+	try {
+		message_name_index index;
+		index.reserve(fields_.size() + 16);
+		field_names names(*this);
+		for (size_t i = 0; i < fields_.size(); i++) {
+			size_t length;
+			const char* name = names.name_of(uint32(i), &length);
+			index.add(uint32(i), message_name_index::tag_of(name, length));
+		}
+		index_.swap(index);
+		indexed_ = true;
+	} catch (const std::bad_alloc&) {
+		unindexed_steps_ = 0;
+	}
+}
+
+// The fields whose tags are suspects, in order of their tags and names: two of one name lie
+// side by side.
+bool message_storage::has_name_twice(const std::vector<uint32>& suspects) const
+{
+	struct tagged
+	{
+		uint32 tag;
+		uint32 field;
+	};
+	std::vector<tagged> matching;
+	field_names names(*this);
+	for (size_t i = 0; i < fields_.size(); i++) {
+		size_t length;
+		const char* name = names.name_of(uint32(i), &length);
+		uint32 tag = message_name_index::tag_of(name, length);
+		if (std::binary_search(suspects.begin(), suspects.end(), tag))
+			matching.push_back(tagged{tag, uint32(i)});
+	}
+	auto name_of = [&names](const tagged& entry, size_t* length) {
+		return names.name_of(entry.field, length);
+	};
+	auto before = [&name_of](const tagged& a, const tagged& b) {
+		if (a.tag != b.tag)
+			return a.tag < b.tag;
+		size_t a_length, b_length;
+		const char* a_name = name_of(a, &a_length);
+		const char* b_name = name_of(b, &b_length);
+		if (a_length != b_length)
+			return a_length < b_length;
+		return memcmp(a_name, b_name, a_length) < 0;
+	};
+	std::sort(matching.begin(), matching.end(), before);
+	for (size_t i = 1; i < matching.size(); i++) {
+		if (!before(matching[i - 1], matching[i]))
+			return true;
+	}
+	return false;
+}
+
+uint32 message_storage::bucket(size_t index) const
+{
+	if (index >= as_read_)
+		return fields_[index].bucket;
+	size_t length;
+	const char* name = field_names(*this).name_of(uint32(index), &length);
+	return message_format::bucket_of(name, length);
 }
 
 int32 message_storage::find(const char* name) const
@@ -354,6 +529,7 @@ void message_storage::compact()
 {
 	byte_buffer compacted;
 	compacted.reserve(live_data_);
+	own_records_from(0);
 	for (field_record& field : fields_) {
 		uint32 place = uint32(compacted.size());
 		compacted.insert(compacted.end(), bytes_.data() + field.name,
@@ -365,7 +541,8 @@ void message_storage::compact()
 		field.room = 0;
 	}
 	bytes_.swap(compacted);
-	as_read_ = 0;
+	read_count_ = 0;
+	decltype(marks_as_read_)().swap(marks_as_read_);
 	note_bytes_moved(live_data_);
 	for (field_record& field : fields_) {
 		if (field.marks != 0 && marks_[field.marks - 1].taken > 0)
@@ -382,10 +559,11 @@ status_t message_storage::get_info(const char* name, type_code* typeFound, int32
 			*countFound = 0;
 		return name == NULL ? B_BAD_VALUE : B_NAME_NOT_FOUND;
 	}
+	field_record field = record(size_t(found));
 	if (typeFound != NULL)
-		*typeFound = fields_[size_t(found)].type;
+		*typeFound = field.type;
 	if (countFound != NULL)
-		*countFound = int32(fields_[size_t(found)].count);
+		*countFound = int32(field.count);
 	return B_OK;
 }
 
@@ -398,13 +576,13 @@ status_t message_storage::get_info(type_code typeRequested, int32 index, char** 
 	if (typeRequested != B_ANY_TYPE) {
 		int32 seen = 0;
 		for (number = 0; number < fields_.size(); number++) {
-			if (fields_[number].type == typeRequested && seen++ == index)
+			if (record(number).type == typeRequested && seen++ == index)
 				break;
 		}
 		if (number == fields_.size())
 			return seen == 0 ? B_BAD_TYPE : B_BAD_INDEX;
 	}
-	const field_record& field = fields_[number];
+	field_record field = record(number);
 	// The name lies in the buffer with its NUL.
 	if (nameFound != NULL)
 		*nameFound = const_cast<char*>(bytes_.data() + field.name);
@@ -417,8 +595,12 @@ status_t message_storage::get_info(type_code typeRequested, int32 index, char** 
 
 int32 message_storage::count_names(type_code type) const
 {
-	return int32(std::count_if(fields_.begin(), fields_.end(),
-		[type](const field_record& f) { return type == B_ANY_TYPE || f.type == type; }));
+	if (type == B_ANY_TYPE)
+		return int32(fields_.size());
+	int32 count = 0;
+	for (size_t i = 0; i < fields_.size(); i++)
+		count += record(i).type == type ? 1 : 0;
+	return count;
 }
 
 void message_storage::make_empty()
@@ -429,7 +611,10 @@ void message_storage::make_empty()
 	byte_buffer().swap(bytes_);
 	index_.clear();
 	live_data_ = dead_ = 0;
-	as_read_ = 0;
+	as_read_ = read_count_ = 0;
+	indexed_ = true;
+	unindexed_steps_ = 0;
+	decltype(marks_as_read_)().swap(marks_as_read_);
 }
 
 status_t message_storage::add_data(
@@ -443,7 +628,7 @@ status_t message_storage::add_data(
 	int32 found = find(name);
 	size_t length = 0;
 	if (found >= 0) {
-		const field_record& existing = fields_[size_t(found)];
+		field_record existing = record(size_t(found));
 		if (existing.type != type && type != B_ANY_TYPE)
 			return B_BAD_TYPE;
 		if (existing.fixed_size && existing.size / existing.count != size)
@@ -455,7 +640,7 @@ status_t message_storage::add_data(
 		if (fields_.size() >= size_t(std::numeric_limits<int32>::max()))
 			return B_NO_MEMORY;
 	}
-	bool sized = found >= 0 ? !fields_[size_t(found)].fixed_size : !fixed_size;
+	bool sized = found >= 0 ? !record(size_t(found)).fixed_size : !fixed_size;
 	size_t item_bytes = size + (sized ? 4 : 0);
 	size_t name_bytes = found < 0 ? length + 1 : 0;
 	const size_t limit = message_offset_limit();
@@ -469,7 +654,7 @@ status_t message_storage::add_data(
 		bool exact = false;
 		auto growth = [&]() -> size_t {
 			return found < 0 ? name_bytes + item_bytes
-							 : growth_of(fields_[size_t(found)], uint32(item_bytes), exact);
+							 : growth_of(record(size_t(found)), uint32(item_bytes), exact);
 		};
 		// Past the buffer's 32-bit places, what moves and removals left behind goes first,
 		// then a field that moves takes no more room than it needs.
@@ -485,12 +670,13 @@ status_t message_storage::add_data(
 			note_bytes_moved(bytes_.size());
 		if (found < 0) {
 			reserve_more(fields_, 1);
-			index_.reserve(fields_.size() + 1, field_names(*this));
+			if (indexed_)
+				index_.reserve(fields_.size() + 1);
 		}
 		if (sized && found >= 0) {
 			// Room for a mark of the new item, should it be one: a move that marks the
 			// field afresh needs no more marks than it had.
-			const field_record& field = fields_[size_t(found)];
+			field_record field = record(size_t(found));
 			if (field.marks == 0)
 				reserve_more(marks_, 1);
 			else
@@ -506,11 +692,11 @@ status_t message_storage::add_data(
 				uint16(name_bytes), uint8(fixed_size),
 				uint8(message_format::bucket_of(name_copy.get(), length))});
 			found = int32(fields_.size() - 1);
-			index_.add(uint32(found), field_names(*this));
+			if (indexed_)
+				index_.add(uint32(found), message_name_index::tag_of(name_copy.get(), length));
 			live_data_ += name_bytes;
 		}
-		field_record& field = fields_[size_t(found)];
-		as_read_ = std::min(as_read_, size_t(found));
+		field_record& field = own_record(size_t(found));
 		grow_field(field, uint32(item_bytes), exact);
 		char* at = bytes_.data() + field.items + field.size;
 		if (sized) {
@@ -541,11 +727,12 @@ status_t message_storage::add_data(
 
 void message_storage::remove_field(int32 index)
 {
-	field_record& field = fields_[size_t(index)];
-	as_read_ = std::min(as_read_, size_t(index));
+	field_record& field = own_record(size_t(index));
 	release_marks(field);
 	live_data_ -= size_t(field.name_length) + field.size;
-	index_.remove(uint32(index), field_names(*this));
+	if (indexed_)
+		index_.remove(uint32(index),
+			message_name_index::tag_of(bytes_.data() + field.name, size_t(field.name_length) - 1));
 	if (size_t(field.items) + field.size + field.room == bytes_.size() &&
 		field.name + field.name_length == field.items)
 		bytes_.resize(field.name);
@@ -567,10 +754,9 @@ status_t message_storage::remove_data(const char* name, int32 index)
 	int32 found = find(name);
 	if (found < 0)
 		return B_NAME_NOT_FOUND;
-	field_record& field = fields_[size_t(found)];
-	if (uint32(index) >= field.count)
+	if (uint32(index) >= record(size_t(found)).count)
 		return B_BAD_INDEX;
-	as_read_ = std::min(as_read_, size_t(found));
+	field_record& field = own_record(size_t(found));
 	if (field.count == 1) {
 		remove_field(found);
 		return B_OK;
@@ -627,12 +813,12 @@ status_t message_storage::find_item(
 	int32 found = find(name);
 	if (found < 0)
 		return B_NAME_NOT_FOUND;
-	const field_record& field = fields_[size_t(found)];
+	field_record field = record(size_t(found));
 	if (type != B_ANY_TYPE && field.type != type)
 		return B_BAD_TYPE;
 	if (index < 0 || uint32(index) >= field.count)
 		return B_BAD_INDEX;
-	item_span span = item(size_t(found), uint32(index));
+	item_span span = item_of(field, uint32(index));
 	*data = span.size == 0 ? &empty_item : span.data;
 	*size = span.size;
 	return B_OK;

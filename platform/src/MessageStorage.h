@@ -6,7 +6,9 @@
 #ifndef HOST_MESSAGE_STORAGE_H
 #define HOST_MESSAGE_STORAGE_H
 
+#include <Rect.h>
 #include <SupportDefs.h>
+#include <TypeConstants.h>
 
 #include "MessageBuffer.h"
 #include "MessageFormat.h"
@@ -63,6 +65,8 @@ public:
 	item_span item(size_t field, uint32 index) const;
 	// The field of that name, or -1.
 	int32 find(const char* name) const;
+	// The bucket of the field in the platform's hash table.
+	uint32 bucket(size_t index) const;
 	// The words of the flattened header that the message keeps as it read them.
 	const uint32* header_words() const { return header_words_; }
 	// The bytes of names and items that the fields hold.
@@ -116,6 +120,13 @@ private:
 		std::vector<uint32> places; // of items mark_stride, 2 * mark_stride, ...
 	};
 
+	// Of a field as read that has marks, its number and 1 + the marks' place in marks_.
+	struct marks_as_read
+	{
+		uint32 field;
+		uint32 marks;
+	};
+
 	class field_names : public message_name_index::names
 	{
 	public:
@@ -128,8 +139,30 @@ private:
 
 	class loader;
 
+	// The record of a field; one as read is made from its header in the buffer.
+	field_record record(size_t index) const
+	{
+		return index < as_read_ ? record_as_read(index) : fields_[index];
+	}
+	field_record record_as_read(size_t index) const;
+	// The record of a field that is about to change: from here on it and the fields after it
+	// are no more as read, and have records of their own.
+	field_record& own_record(size_t index);
+	void own_records_from(size_t index);
+
 	int32 find(const char* name, size_t length) const;
+	// Until the finds since a read have taken as many steps as a few walks over every field,
+	// a find walks the chain of the name's bucket among the fields as read, then the fields
+	// after them; steps tells how many fields it looked at.
+	int32 find_unindexed(const char* name, size_t length, size_t* steps) const;
+	// Indexes every field, once the finds have taken more steps than that; out of memory the
+	// finds go on without.
+	void index_all() const;
+	// Of a message read, whether two fields have one name, among those whose tags are
+	// suspects.
+	bool has_name_twice(const std::vector<uint32>& suspects) const;
 	uint32 item_place(const field_record& field, uint32 index) const;
+	item_span item_of(const field_record& field, uint32 index) const;
 	// Whether more bytes fit the buffer's 32-bit places.
 	bool fits(size_t more) const;
 	// Room for more bytes of items at the field's end, moving it to the buffer's end, with
@@ -143,22 +176,44 @@ private:
 	void compact_if_sparse();
 	void compact();
 
-	std::vector<field_record, buffer_allocator<field_record>> fields_;
+	// A record for each field, but for the fields as read, whose records stay unmade (and
+	// their memory untouched) until they change: their headers in the buffer say all.
+	std::vector<field_record, uncleared_allocator<field_record>> fields_;
 	std::vector<item_marks> marks_;
 	byte_buffer bytes_;
-	message_name_index index_;
+	// A message read from bytes has no index until its finds have walked the fields enough
+	// to pay for one: a program that makes a few finds in a large message it read, as Copy
+	// does, needs none.
+	mutable message_name_index index_;
+	mutable bool indexed_ = true;
+	mutable size_t unindexed_steps_ = 0;
 	uint32 header_words_[message_format::header_word_count];
 	// Bytes of names and items that the fields hold, and bytes that no field holds any more.
 	size_t live_data_ = 0;
 	size_t dead_ = 0;
-	// The first fields that are as the read left them, the buffer starting with what it read.
+	// The first fields that are as the read left them, the buffer starting with what it read,
+	// which held read_count_ fields; and the marks of those that have any, by field.
 	size_t as_read_ = 0;
+	size_t read_count_ = 0;
+	std::vector<marks_as_read> marks_as_read_;
 };
 
 // The most bytes a message's buffer holds: places in it are 32 bits.
 size_t message_offset_limit();
 // The size of an item of a type whose items have one, such as a BRect's.
-bool type_is_fixed_size_of(type_code type, size_t* size);
+inline bool type_is_fixed_size_of(type_code type, size_t* size)
+{
+	switch (type) {
+	case B_RECT_TYPE:
+		*size = sizeof(BRect);
+		return true;
+	case B_INT32_TYPE:
+		*size = sizeof(int32);
+		return true;
+	default:
+		return false;
+	}
+}
 
 // The flattened form of a storage, laid out by MessageFormat.cpp: its size, the form written
 // into a buffer of that size, or to a file.

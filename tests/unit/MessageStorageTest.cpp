@@ -8,6 +8,7 @@
 #include <TypeConstants.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "HostFaults.h"
+#include "MessageFormat.h"
 #include "MessageNameIndex.h"
 #include "MessageStorage.h"
 
@@ -149,6 +151,48 @@ public:
 	}
 };
 
+// The platform's name hash, one byte at a time as its kit takes them, signed.
+uint32 hash_byte_by_byte(const std::string& name)
+{
+	uint32 hash = 0;
+	for (char byte : name) {
+		hash = (hash << 7) ^ (hash >> 24);
+		hash ^= uint32(int32(static_cast<signed char>(byte)));
+	}
+	return hash ^ (hash << 12);
+}
+
+// The hash taken four bytes at a step gives the platform's value for names of every length,
+// of bytes above 127 too, and the NUL check finds a NUL wherever it lies.
+TEST(MessageFormat, NameHashAndNulCheckHoldForNamesOfEveryLength)
+{
+	uint32 seed = 12345;
+	auto next_byte = [&seed]() {
+		seed = seed * 1103515245u + 12345u;
+		return char(1 + (seed >> 16) % 255);
+	};
+	for (size_t length = 0; length <= 40; length++) {
+		for (int round = 0; round < 20; round++) {
+			std::string name;
+			for (size_t i = 0; i < length; i++)
+				name += next_byte();
+			SCOPED_TRACE(name);
+			EXPECT_EQ(message_format::name_hash(name.data(), name.size()), hash_byte_by_byte(name));
+			EXPECT_FALSE(message_format::holds_nul(name.data(), name.size()));
+			for (size_t at = 0; at < length && round == 0; at++) {
+				std::string with_nul = name;
+				with_nul[at] = '\0';
+				EXPECT_TRUE(message_format::holds_nul(with_nul.data(), with_nul.size())) << at;
+			}
+		}
+	}
+}
+
+uint32 tag_of(const std::string& name)
+{
+	return message_name_index::tag_of(name.data(), name.size());
+}
+
 // Every name is found after others are removed around it: removal shifts the entries that
 // follow back to their homes, and numbers the later fields down as they become.
 TEST(MessageNameIndex, FindsEveryNameThatIsLeftAfterRemovals)
@@ -158,11 +202,11 @@ TEST(MessageNameIndex, FindsEveryNameThatIsLeftAfterRemovals)
 	const int count = 3000;
 	for (int i = 0; i < count; i++) {
 		fields.names.push_back("field-" + std::to_string(i));
-		index.reserve(fields.names.size(), fields);
-		index.add(uint32(i), fields);
+		index.reserve(fields.names.size());
+		index.add(uint32(i), tag_of(fields.names.back()));
 	}
 	for (int i = count - 2; i >= 0; i -= 2) {
-		index.remove(uint32(i), fields);
+		index.remove(uint32(i), tag_of(fields.names[size_t(i)]));
 		fields.names.erase(fields.names.begin() + i);
 	}
 	for (int i = 0; i < count; i++) {
@@ -173,18 +217,36 @@ TEST(MessageNameIndex, FindsEveryNameThatIsLeftAfterRemovals)
 	}
 }
 
-// Built at once, the index finds every field, and refuses two fields of one name.
-TEST(MessageNameIndex, BuiltAtOnceFindsEveryFieldAndRefusesANameTwice)
+// Names of every length, short and past what the hash of short names takes, and names that
+// differ only in their last byte or in their length, are each found as themselves, and a
+// name indexed once is refused a second time.
+TEST(MessageNameIndex, FindsNamesOfEveryLengthAndRefusesANameTwice)
 {
 	vector_names fields;
-	fields.names = {"x", "y", "z", ""};
+	for (size_t length = 0; length <= 80; length++) {
+		fields.names.push_back(std::string(length, 'x'));
+		if (length > 0) {
+			fields.names.push_back(std::string(length - 1, 'x') + 'y');
+			fields.names.push_back(std::string(length - 1, 'x') + char(0xff));
+		}
+	}
 	message_name_index index;
-	ASSERT_TRUE(index.build(fields.names.size(), fields));
-	for (size_t i = 0; i < fields.names.size(); i++)
-		EXPECT_EQ(index.find(fields.names[i].data(), fields.names[i].size(), fields), int32(i));
+	index.reserve(fields.names.size());
+	for (size_t i = 0; i < fields.names.size(); i++) {
+		const std::string& name = fields.names[i];
+		ASSERT_TRUE(index.add_unique(uint32(i), name.data(), name.size(), tag_of(name), fields))
+			<< name;
+	}
+	for (size_t i = 0; i < fields.names.size(); i++) {
+		const std::string& name = fields.names[i];
+		EXPECT_EQ(index.find(name.data(), name.size(), fields), int32(i)) << name;
+		EXPECT_FALSE(index.add_unique(
+			uint32(fields.names.size()), name.data(), name.size(), tag_of(name), fields))
+			<< name;
+	}
 	EXPECT_EQ(index.find("w", 1, fields), -1);
-	fields.names.push_back("y");
-	EXPECT_FALSE(index.build(fields.names.size(), fields));
+	std::string longer(81, 'x');
+	EXPECT_EQ(index.find(longer.data(), longer.size(), fields), -1);
 }
 
 typedef std::vector<std::pair<std::string, std::vector<std::string>>> storage_model;
@@ -330,6 +392,144 @@ TEST(MessageStorage, FieldsKeptAsReadAreWrittenAsFlatteningLaysThemOut)
 		EXPECT_EQ(std::vector<char>(written.begin(), written.end()), flattened(storage));
 		message_storage again;
 		EXPECT_EQ(again.load_taking(written, &what), B_OK);
+	}
+}
+
+// A message read from bytes is searched without an index until its finds have walked it a few
+// times over: through removals and additions from the middle, the end and the front, every
+// find agrees with a plain list of the names, before the index is made and after.
+TEST(MessageStorage, FindsInAMessageReadAgreeWithItsNamesBeforeAndAfterItsIndexIsMade)
+{
+	const int count = 2000;
+	message_storage source;
+	std::vector<std::string> names;
+	for (int i = 0; i < count; i++) {
+		names.push_back("read-" + std::to_string(i));
+		ASSERT_EQ(source.add_data(names.back().c_str(), B_RAW_TYPE, "x", 1, false), B_OK);
+	}
+	std::vector<char> flat = flattened(source);
+	message_storage storage;
+	uint32 what = 0;
+	ASSERT_EQ(storage.load(flat.data(), flat.size(), &what), B_OK);
+
+	auto expect_all_found = [&](const char* when) {
+		for (size_t i = 0; i < names.size(); i++)
+			ASSERT_EQ(storage.find(names[i].c_str()), int32(i)) << when << ": " << names[i];
+		ASSERT_EQ(storage.find("never-added"), -1) << when;
+	};
+	auto remove = [&](size_t at) {
+		ASSERT_EQ(storage.remove_name(names[at].c_str()), B_OK);
+		names.erase(names.begin() + long(at));
+	};
+	auto add = [&](const std::string& name) {
+		ASSERT_EQ(storage.add_data(name.c_str(), B_RAW_TYPE, "y", 1, false), B_OK);
+		names.push_back(name);
+	};
+	// A few finds, as Copy makes, walk the fields: none of the names is lost by a change.
+	remove(names.size() - 1);
+	add("added-at-the-end");
+	remove(count / 2);
+	add("added-after-a-middle-removal");
+	for (const char* name : {"read-7", "added-at-the-end", "read-1999", "never-added"}) {
+		auto at = std::find(names.begin(), names.end(), name);
+		EXPECT_EQ(storage.find(name), at == names.end() ? -1 : int32(at - names.begin())) << name;
+	}
+	// Every name found, which takes the finds past what pays for the index.
+	expect_all_found("all found");
+	remove(0);
+	add("added-after-the-front-went");
+	expect_all_found("with the index");
+	std::vector<char> again = flattened(storage);
+	message_storage reread;
+	ASSERT_EQ(reread.load(again.data(), again.size(), &what), B_OK);
+	for (size_t i = 0; i < names.size(); i++)
+		ASSERT_EQ(reread.find(names[i].c_str()), int32(i)) << names[i];
+}
+
+// A flattened message of fields of int32 items, every field in one bucket, laid out as the
+// platform's Flatten lays it out; the names are given, so that one may come many times.
+std::vector<char> one_bucket_message(const std::vector<std::string>& names)
+{
+	uint32 data_size = 0;
+	for (const std::string& name : names)
+		data_size += uint32(name.size() + 1 + 4);
+	std::vector<char> flat(
+		message_format::header_size + names.size() * message_format::field_header_size + data_size);
+	message_format::header head;
+	head.what = 0;
+	message_format::default_header_words(head.words);
+	head.data_size = data_size;
+	head.field_count = uint32(names.size());
+	head.hash_table_size = message_format::bucket_count;
+	for (int32& first : head.hash_table)
+		first = -1;
+	char* table = flat.data() + message_format::header_size;
+	char* data = table + names.size() * message_format::field_header_size;
+	uint32 offset = 0;
+	for (size_t i = 0; i < names.size(); i++) {
+		uint32 bucket = message_format::bucket_of(names[i].data(), names[i].size());
+		EXPECT_EQ(bucket, message_format::bucket_of(names[0].data(), names[0].size()));
+		if (i == 0)
+			head.hash_table[bucket] = 0;
+		message_format::field_header field{
+			uint16(message_format::field_flag_valid | message_format::field_flag_fixed_size),
+			uint16(names[i].size() + 1), B_INT32_TYPE, 1, 4, offset,
+			i + 1 < names.size() ? int32(i + 1) : -1};
+		message_format::encode_field(field, table + i * message_format::field_header_size);
+		memcpy(data + offset, names[i].c_str(), names[i].size() + 1);
+		int32 value = int32(i);
+		memcpy(data + offset + names[i].size() + 1, &value, 4);
+		offset += uint32(names[i].size() + 1 + 4);
+	}
+	message_format::encode_header(head, flat.data());
+	return flat;
+}
+
+// A name that comes many times over, or once more after many others, is refused as damage
+// and leaves the storage as it was; the same message with the names told apart reads whole.
+TEST(MessageStorage, ANameThatComesTwiceIsRefusedHoweverOftenItComes)
+{
+	const size_t count = 50000;
+	struct layout
+	{
+		const char* what;
+		std::function<std::string(size_t)> name;
+		bool refused;
+	};
+	const std::vector<layout> layouts = {
+		{"one name every time", [](size_t) { return std::string("same"); }, true},
+		{"the first name again at the end",
+			[count](
+				size_t i) { return i + 1 == count ? std::string("n0") : "n" + std::to_string(i); },
+			true},
+		{"every name its own", [](size_t i) { return "n" + std::to_string(i); }, false},
+	};
+	for (const layout& case_ : layouts) {
+		SCOPED_TRACE(case_.what);
+		std::vector<std::string> names;
+		for (size_t i = 0; i < count; i++) {
+			std::string name = case_.name(i);
+			// Names of other buckets are left out, so that every chain is sound.
+			if (message_format::bucket_of(name.data(), name.size()) ==
+				message_format::bucket_of(case_.name(0).data(), case_.name(0).size()))
+				names.push_back(name);
+		}
+		if (case_.refused)
+			names.push_back(names.front());
+		std::vector<char> flat = one_bucket_message(names);
+		message_storage storage;
+		ASSERT_EQ(storage.add_data("kept", B_RAW_TYPE, "k", 1, false), B_OK);
+		uint32 what = 7;
+		EXPECT_EQ(
+			storage.load(flat.data(), flat.size(), &what), case_.refused ? B_BAD_VALUE : B_OK);
+		if (case_.refused) {
+			EXPECT_EQ(what, 7u);
+			EXPECT_EQ(storage.field_count(), 1u);
+			EXPECT_EQ(item_text(storage, "kept", 0), "k");
+		} else {
+			EXPECT_EQ(storage.field_count(), names.size());
+			EXPECT_EQ(storage.find(names.back().c_str()), int32(names.size() - 1));
+		}
 	}
 }
 
