@@ -124,55 +124,6 @@ private:
 		for (int b = 0; b < 8; b++)
 			word |= uint64(in[b]) << (8 * b);
 		return word;
-		// Tells, over a run of names given by their tags, which tags may belong to a name that
-		// comes twice, in about two bytes of memory and a step or two for each name: a print of
-		// each tag is kept in a table placed by the tag, and a tag that meets its own print on its
-		// way there is set aside as a suspect instead, for the caller to hold the names of those
-		// tags against each other. However many times one name comes, each time costs one such
-		// step.
-		class message_name_check
-		{
-		public:
-			// Makes room for names names; out of memory it throws std::bad_alloc.
-			void reserve(size_t names);
-			// Starts to fetch the slot where the print of that tag goes.
-			void prefetch(uint32 tag) const { __builtin_prefetch(&prints_[home_of(tag)]); }
-			// Out of memory for another suspect it throws std::bad_alloc.
-			void note(uint32 tag)
-			{
-				size_t mask = prints_.size() - 1;
-				uint16 print = print_of(tag);
-				for (size_t slot = home_of(tag);; slot = (slot + 1) & mask) {
-					uint16 held = prints_[slot];
-					if (held == 0) {
-						prints_[slot] = print;
-						return;
-					}
-					if (held == print) {
-						suspects_.push_back(tag);
-						return;
-					}
-				}
-			}
-			// The tags set aside, sorted, each once.
-			const std::vector<uint32>& suspects();
-
-		private:
-			static uint16 print_of(uint32 tag)
-			{
-				uint16 print = uint16((tag * 0x9e3779b1u) >> 16);
-				return print == 0 ? 1 : print;
-			}
-			size_t home_of(uint32 tag) const
-			{
-				return size_t(tag) >> (32 - __builtin_ctzll(prints_.size()));
-			}
-
-			// Prints, 0 for a free slot; a power of two long and at most four fifths full.
-			std::vector<uint16, uncleared_allocator<uint16>> prints_;
-			std::vector<uint32> suspects_;
-		};
-
 #endif
 	}
 	// The last bytes of a name, fewer than eight, as the low bytes of a word, zeros above;
@@ -197,55 +148,6 @@ private:
 		for (size_t b = 0; b < left; b++)
 			word |= uint64(in[whole + b]) << (8 * b);
 		return word;
-		// Tells, over a run of names given by their tags, which tags may belong to a name that
-		// comes twice, in about two bytes of memory and a step or two for each name: a print of
-		// each tag is kept in a table placed by the tag, and a tag that meets its own print on its
-		// way there is set aside as a suspect instead, for the caller to hold the names of those
-		// tags against each other. However many times one name comes, each time costs one such
-		// step.
-		class message_name_check
-		{
-		public:
-			// Makes room for names names; out of memory it throws std::bad_alloc.
-			void reserve(size_t names);
-			// Starts to fetch the slot where the print of that tag goes.
-			void prefetch(uint32 tag) const { __builtin_prefetch(&prints_[home_of(tag)]); }
-			// Out of memory for another suspect it throws std::bad_alloc.
-			void note(uint32 tag)
-			{
-				size_t mask = prints_.size() - 1;
-				uint16 print = print_of(tag);
-				for (size_t slot = home_of(tag);; slot = (slot + 1) & mask) {
-					uint16 held = prints_[slot];
-					if (held == 0) {
-						prints_[slot] = print;
-						return;
-					}
-					if (held == print) {
-						suspects_.push_back(tag);
-						return;
-					}
-				}
-			}
-			// The tags set aside, sorted, each once.
-			const std::vector<uint32>& suspects();
-
-		private:
-			static uint16 print_of(uint32 tag)
-			{
-				uint16 print = uint16((tag * 0x9e3779b1u) >> 16);
-				return print == 0 ? 1 : print;
-			}
-			size_t home_of(uint32 tag) const
-			{
-				return size_t(tag) >> (32 - __builtin_ctzll(prints_.size()));
-			}
-
-			// Prints, 0 for a free slot; a power of two long and at most four fifths full.
-			std::vector<uint16, uncleared_allocator<uint16>> prints_;
-			std::vector<uint32> suspects_;
-		};
-
 #endif
 	}
 	static uint64 nh_term(const hash_key& key, size_t word, uint64 bytes)
