@@ -121,8 +121,9 @@ store_read read_store_bytes(int fd, uint64 size, message_storage::byte_buffer* b
 	// shows whether the store grew. The room past it is for what a program adds before it
 	// commits, and costs nothing until it is used.
 	const size_t room_to_add = 65536;
-	bytes->reserve(size_t(size) + 1 + room_to_add);
+	bytes->reserve(room_for_huge_pages(size_t(size) + 1 + room_to_add, size_t(size) + 1));
 	bytes->resize(size_t(size) + 1);
+	ask_for_huge_pages(bytes->data(), bytes->capacity());
 	size_t done = 0;
 	for (;;) {
 		if (done == bytes->size()) {

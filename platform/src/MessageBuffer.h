@@ -11,12 +11,19 @@
 #include <utility>
 #include <vector>
 
-// Memory for a buffer of bytes bytes. A large block, of 4 MiB or more, is mapped on its own and
-// asked to be backed by huge pages where the system has them, so that filling the buffer of
-// a large store costs a page fault for each 2 MiB instead of each 4 KiB. Out of memory it
-// throws std::bad_alloc.
+// Memory for a buffer of bytes bytes. A large block, of 2 MiB or more, is mapped on its own, so
+// that it goes back to the system when it is released and costs nothing where it is never
+// touched. Out of memory it throws std::bad_alloc.
 void* allocate_buffer(size_t bytes);
 void release_buffer(void* block, size_t bytes);
+// Huge pages for a buffer that is about to be filled, so that filling a large store costs a
+// page fault for each 2 MiB instead of each 4 KiB. room_for_huge_pages is the room to make for
+// filled bytes, at least room: a whole number of huge pages where the bytes fill three
+// quarters of the last one or more, so that a huge page costs at most a quarter of one more
+// than the bytes take. ask_for_huge_pages asks for them over the huge pages that lie whole
+// within the room made.
+size_t room_for_huge_pages(size_t room, size_t filled);
+void ask_for_huge_pages(void* begin, size_t bytes);
 
 // Memory for a message's buffers, which can be as large as a store: see allocate_buffer.
 template <typename T> struct buffer_allocator
