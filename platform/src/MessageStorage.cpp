@@ -97,6 +97,17 @@ message_storage::message_storage()
 	message_format::default_header_words(header_words_);
 }
 
+message_storage::message_storage(const message_storage& other)
+	: marks_(other.marks_), bytes_(other.bytes_), index_(other.index_), indexed_(other.indexed_),
+	  unindexed_steps_(other.unindexed_steps_), live_data_(other.live_data_), dead_(other.dead_),
+	  as_read_(other.as_read_), read_count_(other.read_count_), marks_as_read_(other.marks_as_read_)
+{
+	memcpy(header_words_, other.header_words_, sizeof(header_words_));
+	fields_.resize(other.fields_.size());
+	std::copy(other.fields_.begin() + long(as_read_), other.fields_.end(),
+		fields_.begin() + long(as_read_));
+}
+
 // Checks each field that the format's reader reads, notes its name's tag for the check of
 // names that come twice, and keeps its marks; the field's header, name and items stay where
 // they lie, in the storage's buffer.
@@ -195,8 +206,8 @@ status_t message_storage::load_taking(byte_buffer& bytes, uint32* what)
 	message_storage parsed;
 	message_name_check names;
 	message_format::header head;
-	// The reader finds the names of the fields read so far in the buffer, which is the
-	// storage's while it reads, as the fields are its own as read.
+	// The buffer is the storage's while it reads, so that the check of names given twice
+	// finds the fields' names, as read, where they lie.
 	parsed.bytes_.swap(bytes);
 	try {
 		size_t declared = 0;

@@ -50,6 +50,10 @@ public:
 	};
 
 	message_storage();
+	// A copy copies the records of the fields that have their own, and leaves the rest unmade
+	// as they are here.
+	message_storage(const message_storage& other);
+	message_storage& operator=(const message_storage&) = delete;
 
 	// Reads the flattened message of exactly size bytes; a failure leaves the storage as it
 	// was. load_taking takes the bytes as its own buffer instead of copying them.

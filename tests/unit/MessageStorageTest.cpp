@@ -446,6 +446,35 @@ TEST(MessageStorage, FindsInAMessageReadAgreeWithItsNamesBeforeAndAfterItsIndexI
 		ASSERT_EQ(reread.find(names[i].c_str()), int32(i)) << names[i];
 }
 
+// A copy of a message read, made after a change in its middle, holds the same fields, and
+// goes its own way from there.
+TEST(MessageStorage, ACopyOfAMessageReadHoldsItsFieldsAndChangesApart)
+{
+	message_storage source;
+	for (int i = 0; i < 100; i++) {
+		std::string name = "f" + std::to_string(i);
+		ASSERT_EQ(source.add_data(name.c_str(), B_RAW_TYPE, name.data(), name.size(), false), B_OK);
+	}
+	std::vector<char> flat = flattened(source);
+	message_storage read;
+	uint32 what = 0;
+	ASSERT_EQ(read.load(flat.data(), flat.size(), &what), B_OK);
+	ASSERT_EQ(read.add_data("f50", B_RAW_TYPE, "more", 4, false), B_OK);
+	message_storage copy(read);
+	ASSERT_EQ(copy.remove_name("f10"), B_OK);
+	ASSERT_EQ(read.add_data("f10", B_RAW_TYPE, "again", 5, false), B_OK);
+	for (int i = 0; i < 100; i++) {
+		std::string name = "f" + std::to_string(i);
+		SCOPED_TRACE(name);
+		EXPECT_EQ(item_text(read, name.c_str(), 0), name);
+		EXPECT_EQ(item_text(copy, name.c_str(), 0), i == 10 ? "<none>" : name);
+	}
+	EXPECT_EQ(item_text(read, "f50", 1), "more");
+	EXPECT_EQ(item_text(copy, "f50", 1), "more");
+	EXPECT_EQ(item_text(read, "f10", 1), "again");
+	EXPECT_EQ(copy.field_count() + 1, read.field_count());
+}
+
 // A flattened message of fields of int32 items, every field in one bucket, laid out as the
 // platform's Flatten lays it out; the names are given, so that one may come many times.
 std::vector<char> one_bucket_message(const std::vector<std::string>& names)
