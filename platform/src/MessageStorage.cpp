@@ -401,8 +401,8 @@ void message_storage::index_all() const
 	}
 }
 
-// The fields whose tags are suspects, in order of their tags and names: two of one name lie
-// side by side.
+// The fields of a message just read whose tags are suspects, in order of their tags and names:
+// two of one name lie side by side.
 bool message_storage::has_name_twice(const std::vector<uint32>& suspects) const
 {
 	struct tagged
@@ -412,10 +412,16 @@ bool message_storage::has_name_twice(const std::vector<uint32>& suspects) const
 	};
 	std::vector<tagged> matching;
 	field_names names(*this);
-	for (size_t i = 0; i < fields_.size(); i++) {
-		size_t length;
-		const char* name = names.name_of(uint32(i), &length);
-		uint32 tag = message_name_index::tag_of(name, length);
+	// Every field of a message just read is as read: its name is where its header says.
+	const message_name_index::hash_key& key = message_name_index::key();
+	const char* table = bytes_.data() + message_format::header_size;
+	const char* area = table + read_count_ * message_format::field_header_size;
+	for (size_t i = 0; i < as_read_; i++) {
+		const char* header = table + i * message_format::field_header_size;
+		uint16 name_length;
+		memcpy(&name_length, header + 2, 2);
+		uint32 tag = message_name_index::tag_of(
+			key, area + message_format::load32(header + 16), size_t(name_length) - 1);
 		if (std::binary_search(suspects.begin(), suspects.end(), tag))
 			matching.push_back(tagged{tag, uint32(i)});
 	}
