@@ -203,8 +203,7 @@ bool check_sized_items(const field_header& field, const char* items, Reader& rea
 // Flatten writes: B_NOT_A_MESSAGE when the bytes do not start as one, B_BAD_VALUE for any
 // damage, bytes after the message included. Nothing past size is read. Of each field in
 // order, the reader is told
-//   bool field(uint32 index, const field_header& field, const char* name, const char* items,
-//       uint32 bucket)
+//   bool field(uint32 index, const field_header& field, const char* name, const char* items)
 // where name (name_length bytes with the NUL) and items lie in data, and false refuses the
 // message as damaged; and before that, of a field of items of their own sizes,
 //   void mark(uint32 item, uint32 place_in_items)
@@ -261,7 +260,7 @@ status_t read(const char* data, size_t size, header* head, Reader& reader)
 		if (fixed ? field.count > 1 && field.data_size % field.count != 0
 				  : !check_sized_items(field, items, reader))
 			return B_BAD_VALUE;
-		if (!reader.field(i, field, name, items, bucket))
+		if (!reader.field(i, field, name, items))
 			return B_BAD_VALUE;
 		offset += field.name_length + field.data_size;
 	}

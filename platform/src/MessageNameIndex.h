@@ -75,26 +75,6 @@ public:
 	void reserve(size_t fields);
 	// Indexes the field, whose name no other field has and whose tag is tag; the room was made.
 	void add(uint32 field, uint32 tag);
-	// Indexes the field unless another has its name: then false, and nothing changes. The
-	// room was made.
-	bool add_unique(uint32 field, const char* name, size_t length, uint32 tag, const names& all)
-	{
-		size_t mask = slots_.size() - 1;
-		size_t slot = home_of(tag);
-		for (uint64 entry; (entry = slots_[slot]) != 0; slot = (slot + 1) & mask) {
-			if (tag_in(entry) != tag)
-				continue;
-			size_t other_length;
-			const char* other = all.name_of(field_in(entry), &other_length);
-			if (same_name(other, other_length, name, length))
-				return false;
-		}
-		slots_[slot] = uint64(tag) << 32 | (field + 1);
-		count_++;
-		return true;
-	}
-	// Starts to fetch the slot where a name of that tag is placed.
-	void prefetch(uint32 tag) const { __builtin_prefetch(&slots_[home_of(tag)]); }
 	// Takes the field, whose tag is tag, out, and numbers the fields after it one lower, as
 	// they become.
 	void remove(uint32 field, uint32 tag);

@@ -78,15 +78,8 @@ size_t message_offset_limit()
 
 const char* message_storage::field_names::name_of(uint32 field, size_t* length) const
 {
-	if (field < storage_.as_read_) {
-		const char* header = storage_.field_header_as_read(field);
-		uint16 name_length;
-		memcpy(&name_length, header + 2, 2);
-		*length = size_t(name_length) - 1;
-		return storage_.bytes_.data() + message_format::header_size +
-			storage_.read_count_ * message_format::field_header_size +
-			message_format::load32(header + 16);
-	}
+	if (field < storage_.as_read_)
+		return storage_.name_as_read(field, length);
 	const field_record& record = storage_.fields_[field];
 	*length = size_t(record.name_length) - 1;
 	return storage_.bytes_.data() + record.name;
@@ -120,7 +113,7 @@ public:
 	}
 
 	bool field(uint32 index, const message_format::field_header& header, const char* name,
-		const char* items, uint32)
+		const char* items)
 	{
 		size_t typed = 0;
 		if (type_is_fixed_size_of(header.type, &typed) && !items_are_of_size(header, items, typed))
@@ -260,11 +253,6 @@ void message_storage::take(message_storage& other)
 	marks_as_read_.swap(other.marks_as_read_);
 }
 
-const char* message_storage::field_header_as_read(size_t index) const
-{
-	return bytes_.data() + message_format::header_size + index * message_format::field_header_size;
-}
-
 int32 message_storage::bucket_head_as_read(uint32 bucket) const
 {
 	return int32(message_format::load32(bytes_.data() + 48 + 4 * bucket));
@@ -357,18 +345,15 @@ int32 message_storage::find(const char* name, size_t length) const
 int32 message_storage::find_unindexed(const char* name, size_t length, size_t* steps) const
 {
 	if (as_read_ > 0) {
-		const char* table = bytes_.data() + message_format::header_size;
-		const char* area = table + read_count_ * message_format::field_header_size;
 		int32 at = bucket_head_as_read(message_format::bucket_of(name, length));
 		while (at >= 0 && size_t(at) < as_read_) {
-			const char* header = table + size_t(at) * message_format::field_header_size;
+			const char* header = field_header_as_read(size_t(at));
 			// The chain runs forward through the table, a few fields at a step.
 			__builtin_prefetch(header + 16 * message_format::field_header_size);
 			++*steps;
-			uint16 name_length;
-			memcpy(&name_length, header + 2, 2);
-			if (name_length == length + 1 &&
-				memcmp(area + message_format::load32(header + 16), name, length) == 0)
+			size_t found_length;
+			const char* found = name_as_read(size_t(at), &found_length);
+			if (found_length == length && memcmp(found, name, length) == 0)
 				return at;
 			at = int32(message_format::load32(header + 20));
 		}
@@ -414,14 +399,10 @@ bool message_storage::has_name_twice(const std::vector<uint32>& suspects) const
 	field_names names(*this);
 	// Every field of a message just read is as read: its name is where its header says.
 	const message_name_index::hash_key& key = message_name_index::key();
-	const char* table = bytes_.data() + message_format::header_size;
-	const char* area = table + read_count_ * message_format::field_header_size;
 	for (size_t i = 0; i < as_read_; i++) {
-		const char* header = table + i * message_format::field_header_size;
-		uint16 name_length;
-		memcpy(&name_length, header + 2, 2);
-		uint32 tag = message_name_index::tag_of(
-			key, area + message_format::load32(header + 16), size_t(name_length) - 1);
+		size_t length;
+		const char* name = name_as_read(i, &length);
+		uint32 tag = message_name_index::tag_of(key, name, length);
 		if (std::binary_search(suspects.begin(), suspects.end(), tag))
 			matching.push_back(tagged{tag, uint32(i)});
 	}

@@ -79,7 +79,11 @@ public:
 	// the read left them: a writer sends those as they lie. The header of field index of them,
 	// and the first field of a bucket as the read gave it, or -1.
 	size_t fields_as_read() const { return as_read_; }
-	const char* field_header_as_read(size_t index) const;
+	const char* field_header_as_read(size_t index) const
+	{
+		return bytes_.data() + message_format::header_size +
+			index * message_format::field_header_size;
+	}
 	int32 bucket_head_as_read(uint32 bucket) const;
 
 	// The calls of BMessage that work on the fields; the statuses are BMessage's. add_data
@@ -149,6 +153,16 @@ private:
 		return index < as_read_ ? record_as_read(index) : fields_[index];
 	}
 	field_record record_as_read(size_t index) const;
+	// The name of a field as read, where its header in the buffer says it lies.
+	const char* name_as_read(size_t index, size_t* length) const
+	{
+		const char* header = field_header_as_read(index);
+		uint16 name_length;
+		memcpy(&name_length, header + 2, 2);
+		*length = size_t(name_length) - 1;
+		return bytes_.data() + message_format::header_size +
+			read_count_ * message_format::field_header_size + message_format::load32(header + 16);
+	}
 	// The record of a field that is about to change: from here on it and the fields after it
 	// are no more as read, and have records of their own.
 	field_record& own_record(size_t index);

@@ -219,8 +219,8 @@ TEST(MessageNameIndex, FindsEveryNameThatIsLeftAfterRemovals)
 
 // Names of every length, short and past what the hash of short names takes, and names that
 // differ only in their last byte or in their length, are each found as themselves, and a
-// name indexed once is refused a second time.
-TEST(MessageNameIndex, FindsNamesOfEveryLengthAndRefusesANameTwice)
+// name noted once is a suspect when it comes a second time.
+TEST(MessageNameIndex, FindsNamesOfEveryLengthAndSetsAsideANameGivenTwice)
 {
 	vector_names fields;
 	for (size_t length = 0; length <= 80; length++) {
@@ -231,19 +231,22 @@ TEST(MessageNameIndex, FindsNamesOfEveryLengthAndRefusesANameTwice)
 		}
 	}
 	message_name_index index;
+	message_name_check check;
 	index.reserve(fields.names.size());
+	check.reserve(2 * fields.names.size());
 	for (size_t i = 0; i < fields.names.size(); i++) {
-		const std::string& name = fields.names[i];
-		ASSERT_TRUE(index.add_unique(uint32(i), name.data(), name.size(), tag_of(name), fields))
-			<< name;
+		index.add(uint32(i), tag_of(fields.names[i]));
+		check.note(tag_of(fields.names[i]));
 	}
 	for (size_t i = 0; i < fields.names.size(); i++) {
 		const std::string& name = fields.names[i];
 		EXPECT_EQ(index.find(name.data(), name.size(), fields), int32(i)) << name;
-		EXPECT_FALSE(index.add_unique(
-			uint32(fields.names.size()), name.data(), name.size(), tag_of(name), fields))
-			<< name;
+		check.note(tag_of(name));
 	}
+	// Every name noted a second time is a suspect.
+	const std::vector<uint32>& suspects = check.suspects();
+	for (const std::string& name : fields.names)
+		EXPECT_TRUE(std::binary_search(suspects.begin(), suspects.end(), tag_of(name))) << name;
 	EXPECT_EQ(index.find("w", 1, fields), -1);
 	std::string longer(81, 'x');
 	EXPECT_EQ(index.find(longer.data(), longer.size(), fields), -1);
